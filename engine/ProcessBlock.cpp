@@ -1,0 +1,212 @@
+// The audio block: requests, tempo, then sample by sample MIDI input, the clock, hits, the requests that touch
+// one track's sounds, voices and the copy of the bus accumulators to the output. [audio thread]
+
+#include "engine/PluginProcessor.h"
+
+namespace
+{
+    constexpr double minimumHostBpm = 20.0; // a host tempo must be above this to be taken
+    constexpr int allNotesOffController = 123;
+    constexpr int numMidiChannels = 16;
+
+    // Only short messages (notes, controllers) drive the engine; longer ones are never copied on this thread.
+    constexpr int longestHandledMessage = 3;
+} // namespace
+
+void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! settingsLoaded.load (std::memory_order_acquire))
+        return;
+
+    midiOutBuffer.clear();
+
+    if (clearAllSoundsRequest.load())
+        serveClearAllRequest();
+
+    if (auto currentRate = (float) getSampleRate(); currentRate > 0.0f)
+        sampleRate.store (currentRate);
+
+    if (auto* playHead = getPlayHead())
+        if (auto position = playHead->getPosition())
+            if (auto bpm = position->getBpm(); bpm.hasValue() && *bpm > minimumHostBpm && std::isfinite (*bpm))
+                hostBpm = (float) *bpm;
+
+    const int numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(),
+                                       (int) EngineLimits::numBusChannels);
+
+    for (int channel = 0; channel < numOutputs; ++channel)
+        outputChannels[channel] = buffer.getWritePointer (channel);
+
+    switch ((TransportRequest) transportRequest.exchange ((int) TransportRequest::none))
+    {
+        case TransportRequest::start:   sequencer.start(); break;
+        case TransportRequest::stop:    sequencer.stop(); break;
+        case TransportRequest::restart: sequencer.stop(); sequencer.start(); break;
+        case TransportRequest::none:    break;
+    }
+
+    auto nextMidiEvent = midiMessages.cbegin();
+    const auto midiEnd = midiMessages.cend();
+    const int numSamples = buffer.getNumSamples();
+
+    for (int sample = 0; sample < numSamples; ++sample)
+    {
+        std::fill (std::begin (busAccumulators), std::end (busAccumulators), 0.0f);
+
+        for (; nextMidiEvent != midiEnd && (*nextMidiEvent).samplePosition <= sample; ++nextMidiEvent)
+        {
+            const auto event = *nextMidiEvent;
+
+            if (event.numBytes > longestHandledMessage)
+                continue;
+
+            midiEventPosition = sample;
+            midiMessage = juce::MidiMessage (event.data, event.numBytes, (double) sample);
+            handleMidiEvent (midiMessage);
+        }
+
+        if (sequencer.playing && sequencer.clockTick())
+        {
+            for (int track = 0; track < EngineLimits::numTracks; ++track)
+            {
+                const float velocity = sequencer.getStepVelocity (track);
+
+                if (velocity > 0.0f)
+                    sendTrackHit (track, velocity, sample);
+            }
+
+            if (playAnimation)
+                playColumnRequest.store (true);
+        }
+
+        for (int trackIndex = 0; trackIndex < EngineLimits::numTracks; ++trackIndex)
+        {
+            serveSwapRequests (trackIndex);
+            serveAuditionRequest (trackIndex);
+
+            if (trackIndex == 0)
+                serveRemoveRequest();
+
+            auto& voices = sequencer.tracks[trackIndex].voices;
+            bool anyFinished = false;
+
+            for (auto& voice : voices)
+                anyFinished = voice.renderNextSample() || anyFinished;
+
+            if (anyFinished)
+                voices.removeFinished();
+        }
+
+        for (int channel = 0; channel < numOutputs; ++channel)
+            outputChannels[channel][sample] = busAccumulators[channel];
+
+        // A stop's note-offs go at the sample of the stop, after that sample's own events.
+        if (sequencer.allNotesOffRequest.load())
+            sendStopNoteOffs (sample);
+    }
+
+    if (sequencer.allNotesOffRequest.load())
+        sendStopNoteOffs (0);
+
+    if (! midiOutBuffer.isEmpty())
+        midiMessages.swapWith (midiOutBuffer);
+}
+
+void PeloxKvt1AudioProcessor::sendTrackHit (int trackIndex, float velocity, int samplePosition) noexcept
+{
+    auto& track = sequencer.tracks[trackIndex];
+    track.trigger (velocity, busAccumulators, sequencer, -1);
+
+    if (const int channel = track.midiOutChannel; channel != -1)
+    {
+        midiOutBuffer.addEvent (juce::MidiMessage::noteOff (channel + 1, track.lastMidiNote), samplePosition);
+        midiOutBuffer.addEvent (juce::MidiMessage::noteOn (channel + 1, track.midiOutNote,
+                                                           juce::jlimit (0.0f, 1.0f, velocity)),
+                                samplePosition);
+        track.lastMidiNote = track.midiOutNote;
+    }
+
+    flashRequests.fetch_or (1u << (unsigned) trackIndex);
+}
+
+void PeloxKvt1AudioProcessor::sendStopNoteOffs (int samplePosition) noexcept
+{
+    sequencer.allNotesOffRequest.store (false);
+
+    for (auto& track : sequencer.tracks)
+    {
+        if (const int channel = track.midiOutChannel; channel != -1)
+        {
+            midiOutBuffer.addEvent (juce::MidiMessage::noteOff (channel + 1, track.lastMidiNote), samplePosition);
+            midiOutBuffer.addEvent (juce::MidiMessage::noteOff (channel + 1, track.midiOutNote), samplePosition);
+        }
+    }
+
+    for (int channel = 1; channel <= numMidiChannels; ++channel)
+        midiOutBuffer.addEvent (juce::MidiMessage::controllerEvent (channel, allNotesOffController, 0), samplePosition);
+}
+
+//==============================================================================
+void PeloxKvt1AudioProcessor::serveClearAllRequest() noexcept
+{
+    // Requests that change a track's list of sounds are reset only after the work, so a message thread
+    // waiting for them never touches a list the audio thread is still changing.
+    if (! clearAllSoundsRequest.load())
+        return;
+
+    for (auto& track : sequencer.tracks)
+    {
+        track.clearVoices();
+        track.clearSounds();
+    }
+
+    clearAllSoundsRequest.store (false);
+}
+
+void PeloxKvt1AudioProcessor::serveSwapRequests (int trackIndex) noexcept
+{
+    auto& track = sequencer.tracks[trackIndex];
+    bool anySwapped = false;
+
+    for (auto& sound : track.sounds)
+    {
+        if (sound->swapRequest.exchange (false))
+        {
+            sound->activeBuffer = 1 - sound->activeBuffer;
+            anySwapped = true;
+        }
+    }
+
+    if (anySwapped)
+        track.clearVoices();
+}
+
+void PeloxKvt1AudioProcessor::serveAuditionRequest (int trackIndex) noexcept
+{
+    if (auditionTrack.load() != trackIndex)
+        return;
+
+    sequencer.tracks[trackIndex].trigger (1.0f, busAccumulators, sequencer, auditionSoundIndex);
+    auditionTrack.store (-1);
+}
+
+void PeloxKvt1AudioProcessor::serveRemoveRequest() noexcept
+{
+    const int soundIndex = removeSoundIndex.load();
+
+    if (soundIndex == -1)
+        return;
+
+    if (juce::isPositiveAndBelow (removeSoundTrack, EngineLimits::numTracks))
+    {
+        auto& track = sequencer.tracks[removeSoundTrack];
+        track.clearVoices();
+
+        if (juce::isPositiveAndBelow (soundIndex, track.getNumSounds()))
+            track.sounds.erase (track.sounds.begin() + soundIndex); // deletes the sound; keeps the storage
+    }
+
+    removeSoundIndex.store (-1);
+}

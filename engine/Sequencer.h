@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/EngineRandom.h"
+#include "engine/SequencerTrack.h"
+#include "engine/TrackSteps.h"
+
+#include <atomic>
+
+class PeloxKvt1AudioProcessor;
+
+/**
+    The engine record: clock tick matrix, per-pattern options, the accent row, transport and play position,
+    the sequencer's random generator and the eight tracks.
+
+    start, stop, clockTick and getStepVelocity run on the audio thread only. The message thread edits the
+    pattern options, steps and settings directly and reads the play position for display.
+*/
+class Sequencer
+{
+public:
+    Sequencer (PeloxKvt1AudioProcessor& owner, const std::atomic<float>& sampleRate, const float& hostBpm);
+
+    /** Starts the transport from the first step of the current pattern. [audio thread] */
+    void start() noexcept;
+
+    /** Stops the transport; the end of the block sends the note-offs. [audio thread] */
+    void stop() noexcept;
+
+    /** Advances the clock by one sample; true on a 1/32 event. Called only while playing. [audio thread] */
+    bool clockTick() noexcept;
+
+    /** The velocity of track k at the play position: 0 = no hit. [audio thread] */
+    float getStepVelocity (int track) noexcept;
+
+    std::atomic<bool> allNotesOffRequest { false };
+    bool clockMatrix[EngineLimits::ticksPerBar] {};
+    int editVariation = 4; // 0..3, 4 = follow the playing variation
+    int maxVariations[EngineLimits::numPatterns] {};
+    int maxSteps[EngineLimits::numPatterns] {};
+    bool showMuteSoloColumn = true;
+    bool showEditColumn = true;
+    bool editAllVariations = true;
+    bool playing = false;
+    bool useInternalBpm = false;
+    double samplesPerTick = 100.0;
+    const std::atomic<float>* sampleRateSource = nullptr;
+    const float* bpmSource = nullptr;
+    float cachedSampleRate = 0.0f;
+    float cachedBpm = 0.0f;
+    int internalBpm = 120;
+    SequencerTrack tracks[EngineLimits::numTracks];
+    TrackSteps accentSteps;
+    juce::uint8 rowSnapshot[EngineLimits::bytesPerPattern] {};
+    juce::uint8 patternClipboard[(EngineLimits::numTracks + 1) * EngineLimits::bytesPerPattern] {};
+    int nextPattern[EngineLimits::numPatterns] {};
+    int previousPattern = 0;
+    int loopPattern[EngineLimits::numPatterns] {};
+    int reserved1 = -1;
+    int reserved2 = -1;
+    int clockTriggerMode = 0;
+    int remotePatternMode = 0;
+    EngineRandom random;
+    int tickPosition = 0;
+    int currentStep = 0;
+    double tickPhase = 0.0;
+    int currentVariation = 0;
+    int currentPattern = 0;
+    int queuedPattern = -1;
+    int repeatCount = 0;
+    bool halfStep = false;
+    bool justStarted = false;
+    bool playOnce = false;
+    bool midiTickPending = false;
+    PeloxKvt1AudioProcessor* processor = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (Sequencer)
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+struct SequencerTrack;
+
+/**
+    One playing sound of a track. Created by SequencerTrack::trigger and rendered, one sample per call, by
+    processBlock; both on the audio thread only. Volume, pan, speed, direction, decay and the output bus are read
+    from the track (volume and pan also from the sound) at every sample, so changes reach voices already playing.
+*/
+struct TrackVoice
+{
+    TrackVoice() = default;
+    TrackVoice (SequencerTrack& track, float* accumulators, int soundIndex, float velocity) noexcept;
+
+    /** Mixes one sample into the accumulators of the track's output bus.
+        Returns true when the voice finished (position -1) or wrapped around its loop. [audio thread] */
+    bool renderNextSample() noexcept;
+
+    /** The looped flag of the voice's sound; false when the index lies outside the track's list. */
+    bool isLooped() const noexcept;
+
+    bool isFinished() const noexcept { return position == finishedPosition; }
+
+    static constexpr double finishedPosition = -1.0;
+
+    SequencerTrack* track = nullptr;
+    double position = finishedPosition; // play position in samples, fractional; -1 = finished
+    float level = 1.0f;                 // envelope level 0..1
+    float levelStep = 0.0f;             // > 0 attack, < 0 decay, 0 hold
+    double loopGain = 1.0;              // fade of a looped sound, 1 down to 0
+    double loopDecayStep = 0.0;         // loop fade per sample
+    float* accumulators = nullptr;      // the processor's bus accumulators
+    float currentLeft = 0.0f, currentRight = 0.0f;
+    float nextLeft = 0.0f, nextRight = 0.0f;
+    float velocity = 0.0f;
+    float gainLeft = 0.0f, gainRight = 0.0f;
+    int soundIndex = -1;
+};

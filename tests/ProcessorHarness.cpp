@@ -1,0 +1,72 @@
+#include "ProcessorHarness.h"
+
+ProcessorHarness::ProcessorHarness (double rate, int block, bool loaded)
+    : processor (std::make_unique<PeloxKvt1AudioProcessor>()), sampleRate (rate), blockSize (block)
+{
+    processor->enableAllBuses();
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->setPlayHead (&playHead);
+    playHead.reportsPosition = false;
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    if (loaded)
+        openLoadedGate (*processor);
+}
+
+juce::AudioBuffer<float> ProcessorHarness::processBlock (int numSamples, juce::MidiBuffer& midi)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    processor->processBlock (buffer, midi);
+    return buffer;
+}
+
+juce::AudioBuffer<float> ProcessorHarness::processBlock (int numSamples)
+{
+    juce::MidiBuffer midi;
+    return processBlock (numSamples, midi);
+}
+
+juce::AudioBuffer<float> ProcessorHarness::render (int numSamples, int block)
+{
+    juce::AudioBuffer<float> output (2, numSamples);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < numSamples; start += block)
+    {
+        const int length = juce::jmin (block, numSamples - start);
+        buffer.setSize (2, length, false, false, true);
+        buffer.clear();
+        midi.clear();
+        processor->processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, buffer, channel, 0, length);
+    }
+
+    return output;
+}
+
+std::unique_ptr<TrackSound> ProcessorHarness::makeSound (int numChannels, int numFrames,
+                                                         const std::function<float (int, int)>& fill)
+{
+    auto sound = std::make_unique<TrackSound>();
+    auto& samples = sound->buffers[sound->activeBuffer];
+    samples.setSize (numChannels, numFrames);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int frame = 0; frame < numFrames; ++frame)
+            samples.setSample (channel, frame, fill (channel, frame));
+
+    return sound;
+}
+
+TrackSound& ProcessorHarness::addSound (int track, std::unique_ptr<TrackSound> sound)
+{
+    processor->suspendProcessing (true);
+    auto& added = *sound;
+    processor->sequencer.tracks[track].sounds.push_back (std::move (sound));
+    processor->suspendProcessing (false);
+    return added;
+}
