@@ -72,6 +72,10 @@ public:
         success, leaves dataFolderMessage on failure. [message thread] */
     void loadSettingsAndSkin();
 
+    /** Loads an audio file or a sound container record into the target's inactive buffer. True when samples
+        were placed there; the caller then sets the target's swapRequest. [message thread] */
+    bool loadSoundFile (const juce::File& file, TrackSound* target, int containerIndex);
+
     /** Deletes every undo entry; undoPosition keeps its value. [message thread] */
     void clearUndoHistory();
 
