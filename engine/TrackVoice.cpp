@@ -49,10 +49,12 @@ TrackVoice::TrackVoice (SequencerTrack& owner, float* busAccumulators, int sound
         position = numFrames - 1;
 
     if (trackSound->looped)
-    {
-        const double l = trackSound->loopDecay;
-        loopDecayStep = (l * l) * (l * l) * loopFadeRate;
-    }
+        loopDecayStep = loopDecayStepFor (trackSound->loopDecay);
+}
+
+double TrackVoice::loopDecayStepFor (double loopDecay) noexcept
+{
+    return (loopDecay * loopDecay) * (loopDecay * loopDecay) * loopFadeRate;
 }
 
 bool TrackVoice::isLooped() const noexcept

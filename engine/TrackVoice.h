@@ -21,6 +21,9 @@ struct TrackVoice
 
     bool isFinished() const noexcept { return position == finishedPosition; }
 
+    /** The loop fade per sample of a looped sound whose loop decay is loopDecay (0..1). */
+    static double loopDecayStepFor (double loopDecay) noexcept;
+
     static constexpr double finishedPosition = -1.0;
 
     SequencerTrack* track = nullptr;
