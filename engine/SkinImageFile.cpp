@@ -1,5 +1,7 @@
 #include "engine/SkinImageFile.h"
 
+#include <png.h>
+
 namespace
 {
     int readBigEndian16 (const juce::uint8* p) { return (p[0] << 8) | p[1]; }
@@ -87,6 +89,45 @@ namespace
 
         return false;
     }
+    /** Decodes a PNG with libpng's own error handling: the framework's PNG reader does not recover from
+        libpng errors when built against the system library, so a corrupt file would crash it. */
+    juce::Image decodePng (const void* data, size_t numBytes)
+    {
+        png_image png {};
+        png.version = PNG_IMAGE_VERSION;
+
+        if (png_image_begin_read_from_memory (&png, data, numBytes) == 0)
+            return {};
+
+        png.format = PNG_FORMAT_RGBA;
+        juce::HeapBlock<png_byte> pixels (PNG_IMAGE_SIZE (png));
+
+        if (png_image_finish_read (&png, nullptr, pixels.get(), 0, nullptr) == 0)
+        {
+            png_image_free (&png);
+            return {};
+        }
+
+        const int width = (int) png.width;
+        const int height = (int) png.height;
+        juce::Image image (juce::Image::ARGB, width, height, false);
+        juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+        constexpr int bytesPerPixel = 4;
+
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* source = pixels.get() + (size_t) y * (size_t) width * bytesPerPixel;
+
+            for (int x = 0; x < width; ++x, source += bytesPerPixel)
+            {
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (bitmap.getPixelPointer (x, y));
+                pixel->setARGB (source[3], source[0], source[1], source[2]);
+                pixel->premultiply();
+            }
+        }
+
+        return image;
+    }
 } // namespace
 
 namespace SkinImageFile
@@ -106,7 +147,19 @@ namespace SkinImageFile
             || width > maxSide || height > maxSide || (juce::int64) width * height > maxPixels)
             return {};
 
-        auto image = juce::ImageFileFormat::loadFrom (data, numBytes);
+        const auto* bytes = static_cast<const juce::uint8*> (data);
+        const bool isPng = numBytes >= sizeof (pngSignature) && std::memcmp (bytes, pngSignature, sizeof (pngSignature)) == 0;
+        juce::Image image;
+
+        if (isPng)
+        {
+            image = decodePng (data, numBytes);
+        }
+        else
+        {
+            juce::MemoryInputStream stream (data, numBytes, false);
+            image = juce::JPEGImageFormat().decodeImage (stream);
+        }
 
         // The decoder must agree with the header that was checked.
         if (image.getWidth() != width || image.getHeight() != height)
