@@ -14,7 +14,8 @@ int main()
     for (int i = 0; i < rounds; ++i)
     {
         auto start = juce::Time::getMillisecondCounterHiRes();
-        auto image = SkinImageFile::decode (PeloxResources::background_zero_png, PeloxResources::background_zero_pngSize);
+        auto image =
+            SkinImageFile::decode (PeloxResources::background_zero_png, PeloxResources::background_zero_pngSize);
         auto decoded = juce::Time::getMillisecondCounterHiRes();
         NineSlices pieces;
         SkinSlicer::sliceNine (image, pieces);

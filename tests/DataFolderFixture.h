@@ -12,10 +12,7 @@
 class TempDataFolder
 {
 public:
-    TempDataFolder() : root (juce::File::createTempFile ("pelox-data"))
-    {
-        root.createDirectory();
-    }
+    TempDataFolder() : root (juce::File::createTempFile ("pelox-data")) { root.createDirectory(); }
 
     ~TempDataFolder() { root.deleteRecursively(); }
 
@@ -64,9 +61,7 @@ struct UnloadedProcessor
     UnloadedProcessor()
     {
         processor.showMessageBox = [this] (const juce::String& title, const juce::String& text)
-        {
-            messageBoxes.add (title + "|" + text);
-        };
+        { messageBoxes.add (title + "|" + text); };
     }
 
     /** What the chooser does with a valid folder. */

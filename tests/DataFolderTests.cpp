@@ -2,7 +2,7 @@
 
 namespace
 {
-    const juce::String separator = juce::File::getSeparatorString();
+const juce::String separator = juce::File::getSeparatorString();
 } // namespace
 
 TEST (DataFolder, RegistryWithoutAValidFolderLeavesTheClickHereMessage)
@@ -18,9 +18,9 @@ TEST (DataFolder, RegistryWithoutAValidFolderLeavesTheClickHereMessage)
     };
 
     const Case cases[] = {
-        { "no value", {} },
-        { "missing folder", withSkins.path() + separator + "nowhere" },
-        { "folder without Skins", withoutSkins.path() },
+        {"no value", {}},
+        {"missing folder", withSkins.path() + separator + "nowhere"},
+        {"folder without Skins", withoutSkins.path()},
     };
 
     for (auto& c : cases)
@@ -80,8 +80,8 @@ TEST (DataFolder, EmptyFolderLoadsWithDefaultsAndCreatesSettingsOnlyWhenSaved)
 TEST (DataFolder, SettingsChooseTheSkinButNeverTheFullScreenMode)
 {
     TempDataFolder folder;
-    folder.addSkin ("Night", { { "backgroundColour", "FF123456" } });
-    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 Settings.xml"), { { "Fullscreen", "1" }, { "Skin", "Night" } });
+    folder.addSkin ("Night", {{"backgroundColour", "FF123456"}});
+    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 Settings.xml"), {{"Fullscreen", "1"}, {"Skin", "Night"}});
 
     ScopedDataPath registry (folder.path());
     PeloxKvt1AudioProcessor processor;
@@ -109,7 +109,7 @@ TEST (DataFolder, SettingsFileThatCannotBeOpenedStopsTheLoad)
 {
     TempDataFolder folder;
     folder.addSkin ("Default");
-    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 MIDI CC.xml"), { { "Start Stop", "20" } });
+    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 MIDI CC.xml"), {{"Start Stop", "20"}});
     folder.file ("Pelox KVT0 Settings.xml").createDirectory(); // something other than a file in its place
 
     UnloadedProcessor chooser;
@@ -117,8 +117,8 @@ TEST (DataFolder, SettingsFileThatCannotBeOpenedStopsTheLoad)
     auto& p = chooser.processor;
 
     EXPECT_FALSE (p.isLoaded());
-    EXPECT_EQ (p.dataFolderMessage, "Fatal error loading/creating the settings file:\n\n" + folder.path() + separator
-                                        + "Pelox KVT0 Settings.xml");
+    EXPECT_EQ (p.dataFolderMessage, "Fatal error loading/creating the settings file:\n\n" + folder.path() + separator +
+                                        "Pelox KVT0 Settings.xml");
     EXPECT_TRUE (p.dataPath.isEmpty());
     EXPECT_EQ (p.startStopCc, -1) << "the map must not be read";
     EXPECT_EQ (p.formatManager.getNumKnownFormats(), 0);
@@ -128,11 +128,12 @@ TEST (DataFolder, MissingSkinFileKeepsSettingsAndMapAndAllowsAnotherTry)
 {
     TempDataFolder folder;
     folder.file ("Skins").createDirectory();
-    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 MIDI CC.xml"), { { "Start Stop", "20" } });
+    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 MIDI CC.xml"), {{"Start Stop", "20"}});
 
     ScopedDataPath registry (folder.path());
     PeloxKvt1AudioProcessor processor;
-    const auto skinPath = folder.path() + separator + "Skins" + separator + "Default" + separator + "Pelox KVT0 Skin.xml";
+    const auto skinPath =
+        folder.path() + separator + "Skins" + separator + "Default" + separator + "Pelox KVT0 Skin.xml";
 
     EXPECT_FALSE (processor.isLoaded());
     EXPECT_EQ (processor.dataFolderMessage, "Could not find the skin file:\n\n" + skinPath);
@@ -152,13 +153,15 @@ TEST (DataFolder, MissingSkinFileKeepsSettingsAndMapAndAllowsAnotherTry)
 
 TEST (DataFolder, ControllerMapKeysNameTracksOneToEightWithALeadingZero)
 {
-    const char* const suffixes[] = { " Mute", " Solo", " Volume", " Attack", " Decay", " Reverse", " Pan", " Speed",
-                                     " Euclidean Offset", " Euclidean Beats", " Sounds Looped", " Loop Decay",
-                                     " Probability" };
-    const auto fieldOf = [] (SequencerTrack& t, int key) -> int& {
-        int* fields[] = { &t.muteCc, &t.soloCc, &t.volumeCc, &t.attackCc, &t.decayCc, &t.reverseCc, &t.panCc,
-                          &t.speedCc, &t.euclideanOffsetCc, &t.euclideanBeatsCc, &t.soundsLoopedCc,
-                          &t.loopDecayCc, &t.probabilityCc };
+    const char* const suffixes[] = {
+        " Mute",          " Solo",       " Volume",     " Attack",           " Decay",
+        " Reverse",       " Pan",        " Speed",      " Euclidean Offset", " Euclidean Beats",
+        " Sounds Looped", " Loop Decay", " Probability"};
+    const auto fieldOf = [] (SequencerTrack& t, int key) -> int&
+    {
+        int* fields[] = {&t.muteCc,         &t.soloCc,      &t.volumeCc,     &t.attackCc,          &t.decayCc,
+                         &t.reverseCc,      &t.panCc,       &t.speedCc,      &t.euclideanOffsetCc, &t.euclideanBeatsCc,
+                         &t.soundsLoopedCc, &t.loopDecayCc, &t.probabilityCc};
         return *fields[key];
     };
 
@@ -174,8 +177,8 @@ TEST (DataFolder, ControllerMapKeysNameTracksOneToEightWithALeadingZero)
                 map.setValue ("Track 0" + juce::String (n) + suffixes[key], n * 13 + key);
 
         map.setValue ("Start Stop", 3);
-        map.setValue ("Track 09 Volume", 99); // no ninth track in the map
-        map.setValue ("Track 1 Pan", 98);     // not a key: the 0 is missing
+        map.setValue ("Track 09 Volume", 99);          // no ninth track in the map
+        map.setValue ("Track 1 Pan", 98);              // not a key: the 0 is missing
         map.setValue ("Track 01 Mute Toggle", "true"); // read as an integer: 0
         map.setValue ("Track 02 Mute Toggle", "1");
         map.setValue ("Track 03 Solo Toggle", "0");
@@ -216,8 +219,8 @@ TEST (DataFolder, UnreadableControllerMapShowsItsBoxAndLeavesTheControllersAlone
     chooser.load (folder.path());
 
     ASSERT_EQ (chooser.messageBoxes.size(), 1);
-    EXPECT_EQ (chooser.messageBoxes[0], "Error Reading MIDI CC Settings File!|" + folder.path() + separator
-                                            + "Pelox KVT0 MIDI CC.xml");
+    EXPECT_EQ (chooser.messageBoxes[0],
+               "Error Reading MIDI CC Settings File!|" + folder.path() + separator + "Pelox KVT0 MIDI CC.xml");
     EXPECT_EQ (chooser.processor.sequencer.tracks[2].volumeCc, 11);
     EXPECT_FALSE (chooser.processor.sequencer.tracks[2].muteToggle);
     EXPECT_EQ (chooser.processor.startStopCc, 12);

@@ -4,47 +4,47 @@
 
 namespace
 {
-    void writeImage (const juce::File& file, int width, int height, juce::Colour colour = juce::Colours::grey)
+void writeImage (const juce::File& file, int width, int height, juce::Colour colour = juce::Colours::grey)
+{
+    juce::Image image (juce::Image::ARGB, width, height, false);
+    image.clear (image.getBounds(), colour);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    auto* format = file.hasFileExtension ("jpg") ? static_cast<juce::ImageFileFormat*> (new juce::JPEGImageFormat())
+                                                 : new juce::PNGImageFormat();
+    std::unique_ptr<juce::ImageFileFormat> owner (format);
+    ASSERT_TRUE (out.openedOk() && format->writeImageToStream (image, out));
+}
+
+/** Loads a data folder whose only skin is "Default", through the folder chooser's road. */
+struct LoadedSkin
+{
+    explicit LoadedSkin (std::initializer_list<std::pair<juce::String, juce::String>> values,
+                         const std::function<void (const juce::File&)>& addFiles = {})
     {
-        juce::Image image (juce::Image::ARGB, width, height, false);
-        image.clear (image.getBounds(), colour);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        auto* format = file.hasFileExtension ("jpg") ? static_cast<juce::ImageFileFormat*> (new juce::JPEGImageFormat())
-                                                     : new juce::PNGImageFormat();
-        std::unique_ptr<juce::ImageFileFormat> owner (format);
-        ASSERT_TRUE (out.openedOk() && format->writeImageToStream (image, out));
+        auto skinFolder = folder.addSkin ("Default", values);
+
+        if (addFiles)
+            addFiles (skinFolder);
+
+        chooser.load (folder.path());
     }
 
-    /** Loads a data folder whose only skin is "Default", through the folder chooser's road. */
-    struct LoadedSkin
-    {
-        explicit LoadedSkin (std::initializer_list<std::pair<juce::String, juce::String>> values,
-                             const std::function<void (const juce::File&)>& addFiles = {})
-        {
-            auto skinFolder = folder.addSkin ("Default", values);
+    SkinData& skin() { return chooser.processor.skin; }
 
-            if (addFiles)
-                addFiles (skinFolder);
-
-            chooser.load (folder.path());
-        }
-
-        SkinData& skin() { return chooser.processor.skin; }
-
-        TempDataFolder folder;
-        UnloadedProcessor chooser;
-    };
+    TempDataFolder folder;
+    UnloadedProcessor chooser;
+};
 } // namespace
 
 TEST (SkinLoader, MissingKeysTakeTheirDefaultsAndGivenKeysWin)
 {
-    LoadedSkin loaded ({ { "labelColour", "FF9DD9FF" },
-                         { "frameColour", "9DD9FF" }, // six digits: alpha 0
-                         { "cornerAreas", "7" },
-                         { "buttonBackOpacity", "0.25" },
-                         { "shadowOffset", "6" },
-                         { "buttonRowBackColour2", "FF010203" } });
+    LoadedSkin loaded ({{"labelColour", "FF9DD9FF"},
+                        {"frameColour", "9DD9FF"}, // six digits: alpha 0
+                        {"cornerAreas", "7"},
+                        {"buttonBackOpacity", "0.25"},
+                        {"shadowOffset", "6"},
+                        {"buttonRowBackColour2", "FF010203"}});
     ASSERT_TRUE (loaded.chooser.processor.isLoaded()) << loaded.chooser.processor.dataFolderMessage;
     auto& skin = loaded.skin();
 
@@ -89,24 +89,26 @@ TEST (SkinLoader, VersionOneTakesTheJpegBackgroundFirstAndLeavesVersionTwoFields
     };
 
     const Case cases[] = {
-        { "png only", false, true, 30, "1" },
-        { "jpg and png", true, true, 20, "1" },
-        { "neither", false, false, 0, "1" },
-        { "version 3 reads as version 1", true, false, 20, "3" },
+        {"png only", false, true, 30, "1"},
+        {"jpg and png", true, true, 20, "1"},
+        {"neither", false, false, 0, "1"},
+        {"version 3 reads as version 1", true, false, 20, "3"},
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        LoadedSkin loaded ({ { "Version", c.version } }, [&] (const juce::File& skin) {
-            if (c.jpg)
-                writeImage (skin.getChildFile ("background.jpg"), 20, 10);
-            if (c.png)
-                writeImage (skin.getChildFile ("background.png"), 30, 10);
-            writeImage (skin.getChildFile ("Logo.png"), 8, 4);
-            writeImage (skin.getChildFile ("Button_Play.png"), 8, 4);
-            writeImage (skin.getChildFile ("Button9P_Off.png"), 8, 8);
-        });
+        LoadedSkin loaded ({{"Version", c.version}},
+                           [&] (const juce::File& skin)
+                           {
+                               if (c.jpg)
+                                   writeImage (skin.getChildFile ("background.jpg"), 20, 10);
+                               if (c.png)
+                                   writeImage (skin.getChildFile ("background.png"), 30, 10);
+                               writeImage (skin.getChildFile ("Logo.png"), 8, 4);
+                               writeImage (skin.getChildFile ("Button_Play.png"), 8, 4);
+                               writeImage (skin.getChildFile ("Button9P_Off.png"), 8, 8);
+                           });
 
         ASSERT_TRUE (loaded.chooser.processor.isLoaded());
         EXPECT_EQ (loaded.skin().backgroundImage.getWidth(), c.expectedWidth);
@@ -119,7 +121,7 @@ TEST (SkinLoader, VersionOneTakesTheJpegBackgroundFirstAndLeavesVersionTwoFields
 
 TEST (SkinLoader, VersionTwoFallsBackToTheCarriedImages)
 {
-    LoadedSkin loaded ({ { "Version", "2" }, { "Offsets", "5,10" } });
+    LoadedSkin loaded ({{"Version", "2"}, {"Offsets", "5,10"}});
     ASSERT_TRUE (loaded.chooser.processor.isLoaded());
     auto& skin = loaded.skin();
 
@@ -139,15 +141,17 @@ TEST (SkinLoader, VersionTwoFallsBackToTheCarriedImages)
     EXPECT_FALSE (skin.buttonOffSlices[8].hasPixels());
     EXPECT_FALSE (skin.playButtonImage.isValid());
 
-    EXPECT_EQ (std::vector<int> (std::begin (skin.offsets), std::end (skin.offsets)), (std::vector<int> { 5, 10, 0, 0 }));
+    EXPECT_EQ (std::vector<int> (std::begin (skin.offsets), std::end (skin.offsets)), (std::vector<int>{5, 10, 0, 0}));
 }
 
 TEST (SkinLoader, VersionTwoUsesItsOwnBackgroundAndKnob)
 {
-    LoadedSkin loaded ({ { "Version", "2" } }, [] (const juce::File& skin) {
-        writeImage (skin.getChildFile ("background.png"), 40, 30);
-        writeImage (skin.getChildFile ("Knob.png"), 16, 16 * 4);
-    });
+    LoadedSkin loaded ({{"Version", "2"}},
+                       [] (const juce::File& skin)
+                       {
+                           writeImage (skin.getChildFile ("background.png"), 40, 30);
+                           writeImage (skin.getChildFile ("Knob.png"), 16, 16 * 4);
+                       });
     auto& skin = loaded.skin();
 
     EXPECT_FALSE (skin.backgroundImage.isValid());
@@ -159,34 +163,36 @@ TEST (SkinLoader, VersionTwoUsesItsOwnBackgroundAndKnob)
 
 TEST (SkinLoader, BrokenImageFilesLoadAsEmptyImages)
 {
-    LoadedSkin loaded ({ { "Version", "2" } }, [] (const juce::File& skin) {
-        skin.getChildFile ("Button_Play.png").replaceWithText ("not an image");
-        skin.getChildFile ("Knob.png").replaceWithText ("");
-        skin.getChildFile ("ButtonTexture.png").createDirectory();
+    LoadedSkin loaded ({{"Version", "2"}},
+                       [] (const juce::File& skin)
+                       {
+                           skin.getChildFile ("Button_Play.png").replaceWithText ("not an image");
+                           skin.getChildFile ("Knob.png").replaceWithText ("");
+                           skin.getChildFile ("ButtonTexture.png").createDirectory();
 
-        // A valid PNG cut short after its header.
-        writeImage (skin.getChildFile ("whole.png"), 64, 64, juce::Colours::red);
-        juce::MemoryBlock bytes;
-        skin.getChildFile ("whole.png").loadFileAsData (bytes);
-        skin.getChildFile ("Button_Help.png").replaceWithData (bytes.getData(), 40);
+                           // A valid PNG cut short after its header.
+                           writeImage (skin.getChildFile ("whole.png"), 64, 64, juce::Colours::red);
+                           juce::MemoryBlock bytes;
+                           skin.getChildFile ("whole.png").loadFileAsData (bytes);
+                           skin.getChildFile ("Button_Help.png").replaceWithData (bytes.getData(), 40);
 
-        // A JPEG cut short after its frame header, and one with its scan data overwritten: the decoder may
-        // make what it can of them, but must come back.
-        writeImage (skin.getChildFile ("whole.jpg"), 64, 64, juce::Colours::red);
-        juce::MemoryBlock jpeg;
-        skin.getChildFile ("whole.jpg").loadFileAsData (jpeg);
-        skin.getChildFile ("Button_Edit.png").replaceWithData (jpeg.getData(), jpeg.getSize() / 2);
-        for (size_t i = jpeg.getSize() / 2; i < jpeg.getSize(); ++i)
-            jpeg[i] = (char) 0xa5;
-        skin.getChildFile ("background.jpg").replaceWithData (jpeg.getData(), jpeg.getSize());
+                           // A JPEG cut short after its frame header, and one with its scan data overwritten: the
+                           // decoder may make what it can of them, but must come back.
+                           writeImage (skin.getChildFile ("whole.jpg"), 64, 64, juce::Colours::red);
+                           juce::MemoryBlock jpeg;
+                           skin.getChildFile ("whole.jpg").loadFileAsData (jpeg);
+                           skin.getChildFile ("Button_Edit.png").replaceWithData (jpeg.getData(), jpeg.getSize() / 2);
+                           for (size_t i = jpeg.getSize() / 2; i < jpeg.getSize(); ++i)
+                               jpeg[i] = (char)0xa5;
+                           skin.getChildFile ("background.jpg").replaceWithData (jpeg.getData(), jpeg.getSize());
 
-        // A header that declares 60000 x 60000 pixels.
-        bytes[18] = (char) 0xea;
-        bytes[19] = (char) 0x60;
-        bytes[22] = (char) 0xea;
-        bytes[23] = (char) 0x60;
-        skin.getChildFile ("Button9P_On.png").replaceWithData (bytes.getData(), bytes.getSize());
-    });
+                           // A header that declares 60000 x 60000 pixels.
+                           bytes[18] = (char)0xea;
+                           bytes[19] = (char)0x60;
+                           bytes[22] = (char)0xea;
+                           bytes[23] = (char)0x60;
+                           skin.getChildFile ("Button9P_On.png").replaceWithData (bytes.getData(), bytes.getSize());
+                       });
 
     ASSERT_TRUE (loaded.chooser.processor.isLoaded());
     auto& skin = loaded.skin();
@@ -201,7 +207,7 @@ TEST (SkinImageFile, DeclaredSizesOfPngAndJpegHeaders)
 {
     TempDataFolder folder;
 
-    for (auto* name : { "a.png", "a.jpg" })
+    for (auto* name : {"a.png", "a.jpg"})
     {
         writeImage (folder.file (name), 37, 21);
         juce::MemoryBlock bytes;
