@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,17 @@ public:
     /** Opens the settings file, reads the MIDI controller map and loads the skin; opens the loaded gate on
         success, leaves dataFolderMessage on failure. [message thread] */
     void loadSettingsAndSkin();
+
+    /** The loader's last step: reads the skin of skinName and opens the loaded gate, or leaves
+        dataFolderMessage. [message thread] */
+    void loadSkin();
+
+    /** Reads the MIDI controller map into the controller fields. [message thread] */
+    void readControllerMap();
+
+    /** Shows a modal message box, through showMessageBox when one is set (tests set one). [message thread] */
+    void showMessage (const juce::String& title, const juce::String& text);
+    std::function<void (const juce::String& title, const juce::String& text)> showMessageBox;
 
     /** Loads an audio file or a sound container record into the target's inactive buffer. True when samples
         were placed there; the caller then sets the target's swapRequest. [message thread] */
