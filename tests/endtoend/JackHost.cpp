@@ -54,7 +54,7 @@ namespace
     class DummyJackServer
     {
     public:
-        DummyJackServer (const juce::File& folder, int period)
+        DummyJackServer (const juce::File& folder, int period, bool synchronous)
             : name ("pelox-" + juce::String (getpid()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt())),
               logFile (folder.getChildFile ("jackd.log")), scratch (folder.getChildFile ("jack-tool.txt"))
         {
@@ -62,11 +62,15 @@ namespace
             setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
             // Synchronous mode: each cycle waits for every client to finish, so a late wake-up on a busy
-            // machine delays a cycle instead of dropping one, and the recording stays sample-exact.
-            started = server.start ({ "jackd", "--name", name, "--no-realtime", "--sync", "--timeout",
-                                      juce::String (clientTimeoutMs), "-d", "dummy", "--rate",
-                                      juce::String (serverSampleRate), "--period", juce::String (period) },
-                                    logFile);
+            // machine delays a cycle instead of dropping one, and a recording stays sample-exact.
+            juce::StringArray arguments { "jackd", "--name", name, "--no-realtime" };
+
+            if (synchronous)
+                arguments.addArray ({ "--sync", "--timeout", juce::String (clientTimeoutMs) });
+
+            arguments.addArray ({ "-d", "dummy", "--rate", juce::String (serverSampleRate), "--period",
+                                  juce::String (period) });
+            started = server.start (arguments, logFile);
         }
 
         ~DummyJackServer() { server.stop (SIGTERM); }
@@ -397,7 +401,7 @@ namespace
 
     int runCheck (const juce::File& workFolder)
     {
-        DummyJackServer server (workFolder, checkPeriod);
+        DummyJackServer server (workFolder, checkPeriod, true);
 
         if (! server.waitUntilReady())
         {
@@ -501,7 +505,7 @@ namespace
 
     int runSoak (const juce::File& workFolder, int seconds, int period)
     {
-        DummyJackServer server (workFolder, period);
+        DummyJackServer server (workFolder, period, false); // as JACK usually runs
 
         if (! server.waitUntilReady())
         {
@@ -523,7 +527,7 @@ namespace
         // starts 32 voices, and about 256 play at any time.
         constexpr int soundsPerTrack = 4;
         constexpr double lowestTone = 60.0;
-        constexpr int controllerBase = 20;
+        constexpr int controllerBase = 40; // numbers the bundled controller map leaves free
         auto& sequencer = processor.sequencer;
         processor.midiCcEnabled = true;
 
@@ -553,6 +557,11 @@ namespace
                   << device->getCurrentBufferSizeSamples() << " frames per period, "
                   << juce::SystemStats::getNumCpus() << " CPUs" << std::endl;
 
+        // A fifth of the time with the transport stopped first: the xruns the machine and the server cause
+        // by themselves, without the engine's work.
+        const int idleSeconds = juce::jmax (1, seconds / 5);
+        waitMs (idleSeconds * 1000);
+        const int idleXruns = host.deviceManager.getXRunCount();
         processor.transportRequest.store ((int) TransportRequest::start);
 
         constexpr int sliceMs = 100;
@@ -579,7 +588,7 @@ namespace
 
         const double wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallAtStart) * 0.001;
         const double cpuSeconds = processCpuSeconds() - cpuAtStart;
-        const int xruns = host.deviceManager.getXRunCount();
+        const int xruns = host.deviceManager.getXRunCount() - idleXruns;
         int voices = 0;
 
         for (auto& track : sequencer.tracks)
@@ -589,7 +598,8 @@ namespace
         waitMs (sliceMs);
         host.close();
 
-        std::cout << "xruns: " << xruns << "\n"
+        std::cout << "xruns while stopped: " << idleXruns << " in " << idleSeconds << " s\n"
+                  << "xruns while playing: " << xruns << " in " << juce::String (wallSeconds, 1) << " s\n"
                   << "callback load (share of the period): mean " << juce::String (100.0 * loadSum / slices, 1)
                   << " %, peak " << juce::String (100.0 * loadPeak, 1) << " %\n"
                   << "process CPU: " << juce::String (cpuSeconds, 1) << " s in " << juce::String (wallSeconds, 1)
