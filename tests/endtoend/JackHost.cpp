@@ -165,29 +165,47 @@ namespace
     };
 
     //==============================================================================
-    /** A decaying tone that starts at full level on its first sample, so its onset is exact at any gain. */
-    std::unique_ptr<TrackSound> makeTone (double frequency, int length)
+    juce::File bundledDataFolder() { return juce::File (PELOX_SOURCE_DIR).getChildFile ("data"); }
+
+    /** How far into a sound, played at full gain, its onset is found. */
+    int onsetLagOf (const juce::AudioBuffer<float>& samples, int channel)
     {
-        auto sound = std::make_unique<TrackSound>();
-        auto& samples = sound->buffers[sound->activeBuffer];
-        samples.setSize (1, length);
+        const auto* data = samples.getReadPointer (juce::jmin (channel, samples.getNumChannels() - 1));
 
-        for (int i = 0; i < length; ++i)
-        {
-            const double envelope = 1.0 - (double) i / length;
-            samples.setSample (0, i, (float) (std::cos (juce::MathConstants<double>::twoPi * frequency * i
-                                                        / serverSampleRate)
-                                              * envelope * envelope));
-        }
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+            if (std::abs (data[i]) > onsetThreshold)
+                return i;
 
-        sound->path = "tone " + juce::String (frequency);
-        return sound;
+        return 0;
     }
 
-    /** Puts sounds in a track's list, as the panels do, before the audio starts. */
-    void addSound (PeloxKvt1AudioProcessor& processor, int track, std::unique_ptr<TrackSound> sound)
+    /**
+        Loads a sound of the bundled kit into a track's list the way the sound panel does: the loader fills the
+        sound's inactive buffer at the processor's current rate, the sound joins the list while processing is
+        suspended, and the audio thread swaps its buffers in.
+    */
+    bool addKitSound (PeloxKvt1AudioProcessor& processor, int track, const juce::String& fileName,
+                      int* onsetLag = nullptr, int lagChannel = 0)
     {
+        const auto file = bundledDataFolder().getChildFile ("Sounds").getChildFile ("Pelox Kit").getChildFile (fileName);
+        auto sound = std::make_unique<TrackSound>();
+
+        if (! processor.loadSoundFile (file, sound.get(), 0) || sound->loadingSamples().getNumSamples() == 0)
+        {
+            fail ("the kit sound " + file.getFullPathName() + " did not load");
+            return false;
+        }
+
+        if (onsetLag != nullptr)
+            *onsetLag = onsetLagOf (sound->loadingSamples(), lagChannel);
+
+        sound->path = file.getFullPathName();
+        processor.suspendProcessing (true);
+        auto& added = *sound;
         processor.sequencer.tracks[track].sounds.push_back (std::move (sound));
+        processor.suspendProcessing (false);
+        added.swapRequest.store (true);
+        return true;
     }
 
     void setStep (PeloxKvt1AudioProcessor& processor, int track, int pattern, int step, int half = 0)
@@ -199,7 +217,7 @@ namespace
     void useBundledDataFolder (const juce::File& workFolder)
     {
         Registry::setStandInFile (workFolder.getChildFile ("registry.xml"));
-        writeRegistryString ("Data Path", juce::File (PELOX_SOURCE_DIR).getChildFile ("data").getFullPathName());
+        writeRegistryString ("Data Path", bundledDataFolder().getFullPathName());
     }
 
     //==============================================================================
@@ -241,7 +259,7 @@ namespace
         takes over at the start of a bar. Positions are taken relative to the first kick, so a recording that
         started before the transport in any way gives the same result.
     */
-    bool checkRecording (const juce::File& recording, int xruns)
+    bool checkRecording (const juce::File& recording, int kickLag, int snareLag, int xruns)
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (recording.createInputStream().release(),
@@ -257,8 +275,16 @@ namespace
         juce::AudioBuffer<float> audio (2, length);
         reader->read (&audio, 0, length, 0, true, true);
 
-        const auto kicks = findOnsets (audio.getReadPointer (0), length);
-        const auto snares = findOnsets (audio.getReadPointer (1), length);
+        // A hit's sample is where its onset is found less the sound's own lag before its onset.
+        auto kicks = findOnsets (audio.getReadPointer (0), length);
+        auto snares = findOnsets (audio.getReadPointer (1), length);
+
+        for (auto& kick : kicks)
+            kick -= kickLag;
+
+        for (auto& snare : snares)
+            snare -= snareLag;
+
         std::cout << "recorded " << length << " samples, " << kicks.size() << " kicks, " << snares.size()
                   << " snares, " << xruns << " xruns while playing" << std::endl;
 
@@ -422,8 +448,6 @@ namespace
         // Pattern 0: kick on every quarter. Pattern 1: kick on 1 and 3, snare on 2 and 4. One bar each; the
         // kick is panned hard left and the snare hard right, so each has a channel of its own.
         auto& sequencer = processor.sequencer;
-        addSound (processor, 0, makeTone (55.0, samplesPerStep));
-        addSound (processor, 1, makeTone (330.0, samplesPerStep));
         sequencer.tracks[0].pan = -1.0f;
         sequencer.tracks[1].pan = 1.0f;
 
@@ -441,11 +465,21 @@ namespace
 
         sequencer.remotePatternMode = RemotePatternMode::noteNumber;
 
+        // The device runs the processor at the server's rate before the sounds load, as in the standalone
+        // program, whose saved state is restored after its devices open.
         if (auto error = host.open(); error.isNotEmpty())
         {
             fail ("could not open the JACK device: " + error);
             return 1;
         }
+
+        // Every hit here plays at full gain on its side (step and accent at 127, the pan sending all of it to
+        // one channel), so each sound's lag before its onset is read from the data the loader produced.
+        int kickLag = 0, snareLag = 0;
+
+        if (! addKitSound (processor, 0, "Kick.wav", &kickLag, 0)
+            || ! addKitSound (processor, 1, "Snare.wav", &snareLag, 1))
+            return 1;
 
         // The recorder stops by itself after this long, counted in recorded frames, and then finishes its file.
         constexpr int recordingSeconds = 16;
@@ -491,7 +525,7 @@ namespace
 
         host.close();
 
-        return checkRecording (recording, xruns) ? 0 : 1;
+        return checkRecording (recording, kickLag, snareLag, xruns) ? 0 : 1;
     }
 
     //==============================================================================
@@ -523,19 +557,17 @@ namespace
             return 1;
         }
 
-        // Every half of every step on all eight tracks, four sounds of half a second per track: each 1/32
-        // starts 32 voices, and about 256 play at any time.
+        // Every half of every step on all eight tracks, four kit sounds per track: each 1/32 starts 32 voices.
+        const juce::StringArray kit { "Kick.wav", "Snare.wav", "Hat Closed.wav", "Hat Open.wav", "Clap.wav",
+                                      "Rim.wav", "Tom Low.wav", "Tom Mid.wav", "Tom High.wav", "Cymbal Crash.wav",
+                                      "Cymbal Ride.wav", "Cowbell.wav", "Shaker.wav" };
         constexpr int soundsPerTrack = 4;
-        constexpr double lowestTone = 60.0;
         constexpr int controllerBase = 40; // numbers the bundled controller map leaves free
         auto& sequencer = processor.sequencer;
         processor.midiCcEnabled = true;
 
         for (int track = 0; track < EngineLimits::numTracks; ++track)
         {
-            for (int sound = 0; sound < soundsPerTrack; ++sound)
-                addSound (processor, track, makeTone (lowestTone * (1 + track + sound), serverSampleRate / 2));
-
             for (int step = 0; step < EngineLimits::numSteps; ++step)
                 for (int half = 0; half < EngineLimits::numHalves; ++half)
                     for (int variation = 0; variation < EngineLimits::numVariations; ++variation)
@@ -551,6 +583,11 @@ namespace
             fail ("could not open the JACK device: " + error);
             return 1;
         }
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+            for (int sound = 0; sound < soundsPerTrack; ++sound)
+                if (! addKitSound (processor, track, kit[(track * soundsPerTrack + sound) % kit.size()]))
+                    return 1;
 
         auto* device = host.deviceManager.getCurrentAudioDevice();
         std::cout << "soak: " << seconds << " s, " << device->getCurrentSampleRate() << " Hz, "
