@@ -38,7 +38,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         const auto logPath = logFile.getFullPathName().toStdString();
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                          0644);
         posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
         posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
@@ -71,7 +72,7 @@ public:
     /** Waits for the program to end by itself; false when it still runs after the timeout. */
     bool waitForExit (int timeoutMs)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
         while (isRunning())
         {
@@ -87,12 +88,12 @@ public:
     /** Asks the program to end with this signal, waits a while, then kills it. */
     void stop (int signal = SIGTERM, int graceMs = 5000)
     {
-        if (! isRunning())
+        if (!isRunning())
             return;
 
         ::kill (processId, signal);
 
-        if (! waitForExit (graceMs))
+        if (!waitForExit (graceMs))
         {
             ::kill (processId, SIGKILL);
             waitpid (processId, nullptr, 0);
@@ -113,13 +114,12 @@ private:
 };
 
 /** Runs a program to its end and returns what it printed, or an empty string after the timeout. */
-inline juce::String runAndRead (const juce::StringArray& arguments, const juce::File& scratchFile,
-                                int timeoutMs = 5000)
+inline juce::String runAndRead (const juce::StringArray& arguments, const juce::File& scratchFile, int timeoutMs = 5000)
 {
     scratchFile.deleteFile();
     ChildProcess child;
 
-    if (! child.start (arguments, scratchFile) || ! child.waitForExit (timeoutMs))
+    if (!child.start (arguments, scratchFile) || !child.waitForExit (timeoutMs))
         return {};
 
     return scratchFile.loadFileAsString();
