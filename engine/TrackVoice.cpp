@@ -6,7 +6,7 @@
 namespace
 {
     constexpr float envelopeRate = 0.001f;     // attack and decay steps per sample at the slowest setting
-    constexpr float loopFadeRate = 0.00025f;   // loop fade per sample for a loopDecay of 1
+    constexpr double loopFadeRate = 0.00025;   // loop fade per sample for a loopDecay of 1
     constexpr int maximumRandomDraws = 9999;   // draws of the random play style before it gives up
 
     float decayStepFor (float decay) noexcept { return (1.0f - decay * decay * decay) * -envelopeRate; }
@@ -91,10 +91,14 @@ bool TrackVoice::renderNextSample() noexcept
     {
         level += levelStep;
 
+        // At the peak the decay starts with the decay value of that moment; without a decay the level holds
+        // at 1 and the decay is looked at again on every sample, so lowering it later still starts one.
         if (level > 1.0f)
         {
             level = 1.0f;
-            levelStep = track->decay < 1.0f ? decayStepFor (track->decay) : 0.0f;
+
+            if (track->decay < 1.0f)
+                levelStep = decayStepFor (track->decay);
         }
     }
     else if (levelStep < 0.0f)
