@@ -110,8 +110,16 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (sequencer.allNotesOffRequest.load())
         sendStopNoteOffs (0);
 
+    // The host receives only the engine's events; the incoming ones are dropped. They are copied rather than
+    // swapped: a swap would hand the host's (possibly unreserved) storage to midiOutBuffer, which would then
+    // grow on this thread at the next hit. The host's buffer is given the same reserve once, so it never grows
+    // after its first block with output.
     if (! midiOutBuffer.isEmpty())
-        midiMessages.swapWith (midiOutBuffer);
+    {
+        midiMessages.ensureSize (midiOutReserveBytes);
+        midiMessages.clear();
+        midiMessages.addEvents (midiOutBuffer, 0, -1, 0);
+    }
 }
 
 void PeloxKvt1AudioProcessor::sendTrackHit (int trackIndex, float velocity, int samplePosition) noexcept
@@ -172,7 +180,8 @@ void PeloxKvt1AudioProcessor::serveSwapRequests (int trackIndex) noexcept
 
     for (auto& sound : track.sounds)
     {
-        if (sound->swapRequest.exchange (false))
+        // A plain load first: the exchange is a locked operation, too dear for every sound at every sample.
+        if (sound->swapRequest.load (std::memory_order_relaxed) && sound->swapRequest.exchange (false))
         {
             sound->activeBuffer = 1 - sound->activeBuffer;
             anySwapped = true;
