@@ -102,15 +102,45 @@ bool TrackVoice::renderInto (float* busLeft, float* busRight, int numSamples) no
         return true;
     }
 
-    const float* left = samples.getReadPointer (0);
-    const float* right = samples.getNumChannels() > 1 ? samples.getReadPointer (1) : left;
-    const bool looped = sound->looped;
-    const float trackVolume = track->volume;
-    const float soundVolume = sound->volume;
-    const float decay = track->decay;
-    float soundPanLeft = 1.0f, soundPanRight = 1.0f, trackPanLeft = 1.0f, trackPanRight = 1.0f;
-    panFactors (sound->pan, soundPanLeft, soundPanRight);
-    panFactors (track->pan, trackPanLeft, trackPanRight);
+    RunParameters run;
+    run.left = samples.getReadPointer (0);
+    run.right = samples.getNumChannels() > 1 ? samples.getReadPointer (1) : run.left;
+    run.busLeft = busLeft;
+    run.busRight = busRight;
+    run.numFrames = numFrames;
+    run.numSamples = numSamples;
+    run.speed = speed;
+    run.looped = sound->looped;
+    run.trackVolume = track->volume;
+    run.soundVolume = sound->volume;
+    run.decay = track->decay;
+    panFactors (sound->pan, run.soundPanLeft, run.soundPanRight);
+    panFactors (track->pan, run.trackPanLeft, run.trackPanRight);
+
+    // The direction and a speed of exactly 1 are fixed for the run: a loop of its own for each keeps their
+    // tests out of the per-sample work.
+    if (reverse)
+        return speed == 1.0f ? renderLoop<true, true> (run) : renderLoop<true, false> (run);
+
+    return speed == 1.0f ? renderLoop<false, true> (run) : renderLoop<false, false> (run);
+}
+
+template <bool reverse, bool unitSpeed>
+bool TrackVoice::renderLoop (const RunParameters& run) noexcept
+{
+    const float* const left = run.left;
+    const float* const right = run.right;
+    float* const busLeft = run.busLeft;
+    float* const busRight = run.busRight;
+    const int numFrames = run.numFrames;
+    const int numSamples = run.numSamples;
+    const float speed = run.speed;
+    const bool looped = run.looped;
+    const float trackVolume = run.trackVolume;
+    const float soundVolume = run.soundVolume;
+    const float decay = run.decay;
+    const float soundPanLeft = run.soundPanLeft, soundPanRight = run.soundPanRight;
+    const float trackPanLeft = run.trackPanLeft, trackPanRight = run.trackPanRight;
 
     // The voice's state is worked on in locals (the compiler cannot keep members in registers across the
     // stores into the bus) and written back when the run ends.
@@ -179,7 +209,7 @@ bool TrackVoice::renderInto (float* busLeft, float* busRight, int numSamples) no
         cl = left[ip];
         cr = right[ip];
 
-        if (speed == 1.0f)
+        if constexpr (unitSpeed)
         {
             busLeft[s] += cl * gl;
             busRight[s] += cr * gr;
@@ -194,7 +224,7 @@ bool TrackVoice::renderInto (float* busLeft, float* busRight, int numSamples) no
             busRight[s] += (fraction * nr + (1.0f - fraction) * cr) * gr;
         }
 
-        if (reverse)
+        if constexpr (reverse)
         {
             pos -= speed;
 

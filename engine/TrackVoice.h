@@ -44,5 +44,22 @@ struct TrackVoice
     int soundIndex = -1;
 
 private:
+    /** What a run reads once from the track and the sound. */
+    struct RunParameters
+    {
+        const float* left;
+        const float* right;
+        float* busLeft;
+        float* busRight;
+        int numFrames, numSamples;
+        float speed;
+        bool looped;
+        float trackVolume, soundVolume, decay;
+        float soundPanLeft = 1.0f, soundPanRight = 1.0f, trackPanLeft = 1.0f, trackPanRight = 1.0f;
+    };
+
     bool renderInto (float* left, float* right, int numSamples) noexcept;
+
+    template <bool reverse, bool unitSpeed>
+    bool renderLoop (const RunParameters& run) noexcept;
 };
