@@ -130,6 +130,11 @@ public:
     std::atomic<float> sampleRate { 44100.0f };
     float hostBpm = 120.0f;
     float busAccumulators[EngineLimits::numBusChannels] {};
+
+    // The bus accumulators of a run of samples in which nothing but the voices happens, so each voice renders
+    // the run in one go; the values of the run's last sample are left in busAccumulators.
+    static constexpr int maxRunLength = 256;
+    float busRuns[EngineLimits::numBusChannels][maxRunLength] {};
     float* outputChannels[EngineLimits::numBusChannels] {};
     std::vector<std::unique_ptr<UndoEntry>> undoHistory;
     int undoPosition = 0;
