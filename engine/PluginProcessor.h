@@ -187,8 +187,9 @@ public:
     static constexpr const char* dataFolderMissingMessage =
         "Click here to find the location of the Data folder.\n(it should contain the sounds and skins folders)";
 
-    /** Capacity reserved for the block's MIDI output, so the audio thread does not grow it. */
-    static constexpr int midiOutReserveBytes = 16384;
+    /** Capacity reserved for the block's MIDI output, so the audio thread does not grow it: room for a hit of
+        every track with MIDI out at 200 events in one block (a note-off and a note-on of about 9 bytes each). */
+    static constexpr int midiOutReserveBytes = 65536;
 
 private:
     // The requests the audio thread serves; also served by waitForSoundRequests while processing is suspended.
