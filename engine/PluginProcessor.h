@@ -130,6 +130,11 @@ public:
     std::atomic<float> sampleRate { 44100.0f };
     float hostBpm = 120.0f;
     float busAccumulators[EngineLimits::numBusChannels] {};
+
+    // The bus accumulators of a run of samples in which nothing but the voices happens, so each voice renders
+    // the run in one go; the values of the run's last sample are left in busAccumulators.
+    static constexpr int maxRunLength = 256;
+    float busRuns[EngineLimits::numBusChannels][maxRunLength] {};
     float* outputChannels[EngineLimits::numBusChannels] {};
     std::vector<std::unique_ptr<UndoEntry>> undoHistory;
     int undoPosition = 0;
@@ -182,8 +187,9 @@ public:
     static constexpr const char* dataFolderMissingMessage =
         "Click here to find the location of the Data folder.\n(it should contain the sounds and skins folders)";
 
-    /** Capacity reserved for the block's MIDI output, so the audio thread does not grow it. */
-    static constexpr int midiOutReserveBytes = 16384;
+    /** Capacity reserved for the block's MIDI output, so the audio thread does not grow it: room for a hit of
+        every track with MIDI out at 200 events in one block (a note-off and a note-on of about 9 bytes each). */
+    static constexpr int midiOutReserveBytes = 65536;
 
 private:
     // The requests the audio thread serves; also served by waitForSoundRequests while processing is suspended.
