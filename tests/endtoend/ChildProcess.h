@@ -4,10 +4,9 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
-
-extern char** environ;
+#include <unistd.h>
 
 /**
     A program the end-to-end host starts (the JACK server, the recorder, the JACK tools). Its output goes to a
@@ -19,7 +18,8 @@ public:
     ChildProcess() = default;
     ~ChildProcess() { stop(); }
 
-    /** Starts the program; false when it could not be started. */
+    /** Starts the program (found on the PATH); false when no process could be made. A program that cannot be
+        run ends at once with code 127. */
     bool start (const juce::StringArray& arguments, const juce::File& logFile)
     {
         jassert (processId == 0);
@@ -35,21 +35,37 @@ public:
 
         argv.push_back (nullptr);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
         const auto logPath = logFile.getFullPathName().toStdString();
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                          0644);
-        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        const pid_t parent = getpid();
+        processId = fork();
 
-        const int result = posix_spawnp (&processId, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy (&actions);
+        if (processId == 0)
+        {
+            // The child ends with this process even when it dies without stopping its children.
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
 
-        if (result != 0)
+            if (getppid() != parent)
+                _exit (childSetupFailed);
+
+            const int log = open (logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int input = open ("/dev/null", O_RDONLY);
+
+            if (log < 0 || input < 0)
+                _exit (childSetupFailed);
+
+            dup2 (input, STDIN_FILENO);
+            dup2 (log, STDOUT_FILENO);
+            dup2 (log, STDERR_FILENO);
+            execvp (argv[0], argv.data());
+            _exit (childSetupFailed);
+        }
+
+        const bool forked = processId > 0;
+
+        if (!forked)
             processId = 0;
 
-        return result == 0;
+        return forked;
     }
 
     bool isRunning()
@@ -106,6 +122,7 @@ public:
 
 private:
     static constexpr int pollIntervalMs = 20;
+    static constexpr int childSetupFailed = 127; // the shell's code for a program that could not be run
 
     pid_t processId = 0;
     int exitCode = -1;

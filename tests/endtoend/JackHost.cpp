@@ -32,8 +32,9 @@ constexpr int samplesPerBar = 16 * samplesPerStep;
 constexpr int serverWaitSeconds = 10;
 constexpr int clientTimeoutMs = 5000; // how long the server waits for a late client before dropping it
 constexpr int connectWaitMs = 10000;
-constexpr int patternSwitchNote = 49; // remote pattern selection by note: 48 + pattern 1
-constexpr int firstEventOffset = 1;   // the start's event, relative to the grid of the later events
+constexpr int uniqueNameRange = 1000000; // a random part of the server name, beside the process id
+constexpr int patternSwitchNote = 49;    // remote pattern selection by note: 48 + pattern 1
+constexpr int firstEventOffset = 1;      // the start's event, relative to the grid of the later events
 
 // Onsets: a channel's first sample above the threshold after at least this many quiet samples.
 constexpr float onsetThreshold = 1.0e-3f;
@@ -58,14 +59,15 @@ class DummyJackServer
 {
 public:
     DummyJackServer (const juce::File& folder, int period, bool synchronous)
-        : name ("pelox-" + juce::String (getpid()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt())),
+        : name ("pelox-" + juce::String (getpid()) + "-" +
+                juce::String (juce::Random::getSystemRandom().nextInt (uniqueNameRange))),
           logFile (folder.getChildFile ("jackd.log")), scratch (folder.getChildFile ("jack-tool.txt"))
     {
         setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
         setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
-        // Synchronous mode: each cycle waits for every client to finish, so a late wake-up on a busy
-        // machine delays a cycle instead of dropping one, and a recording stays sample-exact.
+        // In synchronous mode each cycle waits for every client to finish, so a late wake-up on a busy machine
+        // delays a cycle instead of dropping one, and a recording stays sample-exact.
         juce::StringArray arguments{"jackd", "--name", name, "--no-realtime"};
 
         if (synchronous)
