@@ -219,3 +219,57 @@ TEST (RealTime, ProcessBlockAllocatesNothingAfterTheFirstBlock)
         EXPECT_GT (voicesSeen, 10);
     }
 }
+
+TEST (RealTime, MidiInputAllocatesNothing)
+{
+    constexpr int blockSize = 256;
+    constexpr int firstController = 20; // the thirteen rows of every track listen to 20..32
+    constexpr int startStopController = 40;
+    ProcessorHarness harness (48000.0, blockSize);
+    setUpDensePattern (harness);
+    harness->midiCcEnabled = true;
+    harness->startStopCc = startStopController;
+    harness->sequencer.clockTriggerMode = ClockTriggerMode::notes32VelBelow20Resets;
+    harness->sequencer.remotePatternMode = RemotePatternMode::ccNextPrevious;
+
+    for (auto& track : harness->sequencer.tracks)
+    {
+        int* rows[] = {&track.volumeCc,         &track.panCc,
+                       &track.reverseCc,        &track.attackCc,
+                       &track.decayCc,          &track.muteCc,
+                       &track.soloCc,           &track.speedCc,
+                       &track.euclideanBeatsCc, &track.euclideanOffsetCc,
+                       &track.soundsLoopedCc,   &track.loopDecayCc,
+                       &track.probabilityCc};
+
+        for (size_t row = 0; row < std::size (rows); ++row)
+            *rows[row] = firstController + (int)row;
+    }
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    harness->transportRequest.store ((int)TransportRequest::start);
+    harness->processBlock (buffer, midi);
+
+    long allocated = 0, freed = 0;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) (block % 9 == 0 ? 10 : 100)), block % blockSize);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, firstController + block % 13, (block * 5) % 128), 3);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + block % 2, 0), 5); // previous / next pattern
+
+        if (block % 50 == 0)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, startStopController, 127), 7);
+
+        const auto before = countNow();
+        harness->processBlock (buffer, midi);
+        const auto after = countNow();
+        allocated += after.allocated - before.allocated;
+        freed += after.freed - before.freed;
+    }
+
+    EXPECT_EQ (allocated, 0);
+    EXPECT_EQ (freed, 0);
+}
