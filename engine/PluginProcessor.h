@@ -72,9 +72,22 @@ public:
         success, leaves dataFolderMessage on failure. [message thread] */
     void loadSettingsAndSkin();
 
-    /** Loads an audio file or a sound container record into the target's inactive buffer. True when samples
-        were placed there; the caller then sets the target's swapRequest. [message thread] */
-    bool loadSoundFile (const juce::File& file, TrackSound* target, int containerIndex);
+    /** Loads an audio file or a sound container record into the target's inactive buffer. Returns true when
+        the file was read as audio (for containers: when the layout was recognised), false when it cannot be.
+        samplesLoaded, when given, says whether at least one frame of the file now waits in the inactive
+        buffer: the caller sets the target's swapRequest only then, so a failed or empty load never swaps in
+        a stale buffer. A failed load leaves the target as it was. [message thread] */
+    bool loadSoundFile (const juce::File& file, TrackSound* target, int containerIndex,
+                        bool* samplesLoaded = nullptr);
+
+    /** Reads record containerIndex of a sound container into selectedSound's inactive buffer. True when the
+        layout was recognised and no record was corrupt; samplesLoaded as for loadSoundFile. [message thread] */
+    bool loadSoundContainer (const juce::File& file, int containerIndex, bool* samplesLoaded = nullptr);
+
+    /** Resamples an audio file to targetRate into a temporary WAV file and returns it; returns the source
+        itself when it cannot be read or holds no audio, and a file that does not exist when the conversion
+        is refused (too long, too many channels, no writer). [message thread] */
+    juce::File convertToSampleRate (const juce::File& source, double targetRate);
 
     /** Deletes every undo entry; undoPosition keeps its value. [message thread] */
     void clearUndoHistory();
