@@ -28,6 +28,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 mkdir -p "$build_dir/findings"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 failed=0
 for target in "${targets[@]}"; do
     scratch=$(mktemp -d)
