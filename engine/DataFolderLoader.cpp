@@ -1,6 +1,7 @@
 // The data folder: settings file, MIDI controller map, then the skin. [message thread]
 
 #include "engine/DataFolderFiles.h"
+#include "engine/Notifier.h"
 #include "engine/PluginProcessor.h"
 
 namespace
@@ -79,7 +80,7 @@ void PeloxKvt1AudioProcessor::readControllerMap()
 
     if (map == nullptr)
     {
-        showMessage ("Error Reading MIDI CC Settings File!", mapPath);
+        Notifier::showMessageBox (Notifier::Icon::none, "Error Reading MIDI CC Settings File!", mapPath);
         return;
     }
 
@@ -96,12 +97,4 @@ void PeloxKvt1AudioProcessor::readControllerMap()
         for (auto& key : toggleKeys)
             track.*key.field = map->getBoolValue (prefix + key.suffix, true);
     }
-}
-
-void PeloxKvt1AudioProcessor::showMessage (const juce::String& title, const juce::String& text)
-{
-    if (showMessageBox != nullptr)
-        showMessageBox (title, text);
-    else
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, title, text);
 }

@@ -80,13 +80,22 @@ public:
     /** Reads the MIDI controller map into the controller fields. [message thread] */
     void readControllerMap();
 
-    /** Shows a modal message box, through showMessageBox when one is set (tests set one). [message thread] */
-    void showMessage (const juce::String& title, const juce::String& text);
-    std::function<void (const juce::String& title, const juce::String& text)> showMessageBox;
+    /** Loads an audio file or a sound container record into the target's inactive buffer. Returns true when
+        the file was read as audio (for containers: when the layout was recognised), false when it cannot be.
+        samplesLoaded, when given, says whether at least one frame of the file now waits in the inactive
+        buffer: the caller sets the target's swapRequest only then, so a failed or empty load never swaps in
+        a stale buffer. A failed load leaves the target as it was. [message thread] */
+    bool loadSoundFile (const juce::File& file, TrackSound* target, int containerIndex,
+                        bool* samplesLoaded = nullptr);
 
-    /** Loads an audio file or a sound container record into the target's inactive buffer. True when samples
-        were placed there; the caller then sets the target's swapRequest. [message thread] */
-    bool loadSoundFile (const juce::File& file, TrackSound* target, int containerIndex);
+    /** Reads record containerIndex of a sound container into selectedSound's inactive buffer. True when the
+        layout was recognised and no record was corrupt; samplesLoaded as for loadSoundFile. [message thread] */
+    bool loadSoundContainer (const juce::File& file, int containerIndex, bool* samplesLoaded = nullptr);
+
+    /** Resamples an audio file to targetRate into a temporary WAV file and returns it; returns the source
+        itself when it cannot be read or holds no audio, and a file that does not exist when the conversion
+        is refused (too long, too many channels, no writer). [message thread] */
+    juce::File convertToSampleRate (const juce::File& source, double targetRate);
 
     /** Deletes every undo entry; undoPosition keeps its value. [message thread] */
     void clearUndoHistory();

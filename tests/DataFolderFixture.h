@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Notifier.h"
 #include "engine/PluginProcessor.h"
 #include "engine/RegistryStandIn.h"
 
@@ -59,9 +60,9 @@ public:
 struct UnloadedProcessor
 {
     UnloadedProcessor()
+        : recorder ([this] (Notifier::Icon, const juce::String& title, const juce::String& text)
+                    { messageBoxes.add (title + "|" + text); })
     {
-        processor.showMessageBox = [this] (const juce::String& title, const juce::String& text)
-        { messageBoxes.add (title + "|" + text); };
     }
 
     /** What the chooser does with a valid folder. */
@@ -71,6 +72,7 @@ struct UnloadedProcessor
         processor.loadSettingsAndSkin();
     }
 
-    PeloxKvt1AudioProcessor processor;
     juce::StringArray messageBoxes;
+    Notifier::ScopedHandler recorder;
+    PeloxKvt1AudioProcessor processor;
 };

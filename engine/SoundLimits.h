@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <limits>
+
+/**
+    The largest sound the loaders accept. Every count a file (or a framework reader describing a file) reports
+    is checked against these before anything is sized from it, so a hostile header can never make the program
+    allocate more than a long, real recording would need.
+*/
+namespace SoundLimits
+{
+    /** A buffer's length is an int. */
+    constexpr juce::int64 maxFrames = std::numeric_limits<int>::max();
+
+    /** Longest sound, in seconds at the rate it is stored at. */
+    constexpr double maxSeconds = 600.0;
+
+    /** Channels an audio file may have (7.1 surround); only the first two are ever played. */
+    constexpr int maxAudioFileChannels = 8;
+
+    /** Channels x frames of one buffer: ten minutes of stereo at 96 kHz (about 460 MB of float samples). */
+    constexpr juce::int64 maxSamples = 2 * 600 * 96000;
+
+    /** True when a sound of this shape, stored at this rate, may be loaded. */
+    inline bool allows (juce::int64 numChannels, juce::int64 numFrames, double rate) noexcept
+    {
+        return numChannels > 0 && numFrames >= 0 && numFrames <= maxFrames && std::isfinite (rate) && rate > 0.0
+               && (double) numFrames <= maxSeconds * rate && numFrames <= maxSamples / numChannels;
+    }
+
+    /** The same without a rate (container frames records carry none). */
+    inline bool allows (juce::int64 numChannels, juce::int64 numFrames) noexcept
+    {
+        return numChannels > 0 && numFrames >= 0 && numFrames <= maxFrames && numFrames <= maxSamples / numChannels;
+    }
+} // namespace SoundLimits

@@ -1,0 +1,107 @@
+// Writes the seed corpora of the fuzz targets from the test builders. Usage: pelox_fuzz_seeds <corpus folder>
+// (the repository's fuzz/corpus). Each seed starts with the selector byte its target reads first.
+
+#include "SoundContainerBuilder.h"
+
+#include <iostream>
+
+namespace
+{
+    namespace cb = ContainerBuilder;
+
+    void writeSeed (const juce::File& folder, const juce::String& name, juce::uint8 selector,
+                    const juce::MemoryBlock& bytes)
+    {
+        folder.createDirectory();
+        juce::MemoryBlock seed (&selector, 1);
+        seed.append (bytes.getData(), bytes.getSize());
+        folder.getChildFile (name).replaceWithData (seed.getData(), seed.getSize());
+    }
+
+    juce::AudioBuffer<float> tone (int numChannels, int numFrames)
+    {
+        juce::AudioBuffer<float> samples (numChannels, numFrames);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int frame = 0; frame < numFrames; ++frame)
+                samples.setSample (channel, frame, 0.5f * std::sin (0.06f * (float) ((channel + 1) * frame)));
+
+        return samples;
+    }
+
+    juce::MemoryBlock audioFile (juce::AudioFormat& format, const juce::AudioBuffer<float>& samples, double rate,
+                                 int bits, int quality = 0)
+    {
+        juce::MemoryBlock block;
+        auto* stream = new juce::MemoryOutputStream (block, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream, rate, (unsigned int) samples.getNumChannels(), bits, {}, quality));
+
+        if (writer == nullptr)
+        {
+            delete stream;
+            std::cerr << "no writer for " << format.getFormatName() << "\n";
+            return block;
+        }
+
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        writer.reset();
+        return block;
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: pelox_fuzz_seeds <corpus folder>\n";
+        return 1;
+    }
+
+    const juce::File corpus (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const auto containers = corpus.getChildFile ("fuzz_sound_container");
+
+    const auto int16Record = cb::int16Record (2, { { 1, -2, 3, -4, 5 }, { 100, 200, -300, 400, 32767 } });
+    const auto monoRecord = cb::int16Record (1, { { -32768, 16384, 0 } });
+    const auto floatRecord = cb::float32Record (1, { { 0.5f, -0.25f, 0.125f } });
+    const auto flacRecord = cb::flacRecord (tone (1, 64), 48000.0);
+    auto rawRecord = monoRecord;
+    rawRecord.compressFrames = false;
+
+    writeSeed (containers, "bin-int16", 0, cb::bin ({ int16Record }));
+    writeSeed (containers, "bin-float", 0, cb::bin ({ floatRecord }));
+    writeSeed (containers, "bin-flac", 0, cb::bin ({ flacRecord }));
+    writeSeed (containers, "bin-three-records", 2, cb::bin ({ flacRecord, rawRecord, monoRecord }));
+    writeSeed (containers, "sound-int16", 0, cb::soundStream ({ int16Record }));
+    writeSeed (containers, "sound-three-records", 2, cb::soundStream ({ monoRecord, flacRecord, int16Record }));
+    writeSeed (containers, "pzip", 0, cb::pzip (monoRecord));
+    writeSeed (containers, "pzip-short", 0, cb::pzip (monoRecord, false));
+
+    // Selector: extension index (wav, aif, flac, ogg, mp3) + 5 for a processor at 48000 Hz instead of 44100.
+    const auto files = corpus.getChildFile ("fuzz_sound_file");
+    constexpr juce::uint8 at48k = 5;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+
+    writeSeed (files, "wav-16-mono", 0, audioFile (wav, tone (1, 200), 44100.0, 16));
+    writeSeed (files, "wav-24-stereo-converted", 0 + at48k, audioFile (wav, tone (2, 100), 44100.0, 24));
+    writeSeed (files, "wav-32-float-converted", 0, audioFile (wav, tone (1, 100), 22050.0, 32));
+    writeSeed (files, "aiff-16-stereo", 1, audioFile (aiff, tone (2, 100), 44100.0, 16));
+    writeSeed (files, "flac-16-converted", 2 + at48k, audioFile (flac, tone (1, 300), 44100.0, 16));
+    writeSeed (files, "ogg-mono", 3, audioFile (ogg, tone (1, 300), 44100.0, 16));
+
+    juce::MemoryBlock mp3;
+    const auto fixture = corpus.getParentDirectory().getSiblingFile ("tests/fixtures/tone-44100-mono.mp3");
+
+    if (! fixture.loadFileAsData (mp3))
+    {
+        std::cerr << "missing " << fixture.getFullPathName() << "\n";
+        return 1;
+    }
+
+    writeSeed (files, "mp3-mono", 4, mp3);
+    writeSeed (files, "mp3-mono-converted", 4 + at48k, mp3);
+    return 0;
+}
