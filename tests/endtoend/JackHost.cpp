@@ -183,42 +183,33 @@ int onsetLagOf (const juce::AudioBuffer<float>& samples, int channel)
 }
 
 /**
-    A decaying tone in a sound's loading buffer, as a loader leaves it. It starts at full level on its first
-    sample. These stand in for the bundled kit's sounds until the program loads audio files.
+    Loads a sound of the bundled kit into a track's list the way the sound panel does: the loader fills the
+    sound's inactive buffer at the processor's current rate, the sound joins the list while processing is
+    suspended, and the audio thread swaps its buffers in.
 */
-std::unique_ptr<TrackSound> makeTone (double frequency, int length)
+bool addKitSound (PeloxKvt1AudioProcessor& processor, int track, const juce::String& fileName, int* onsetLag = nullptr,
+                  int lagChannel = 0)
 {
+    const auto file =
+        juce::File (processor.dataPath).getChildFile ("Sounds").getChildFile ("Pelox Kit").getChildFile (fileName);
     auto sound = std::make_unique<TrackSound>();
-    auto& samples = sound->loadingSamples();
-    samples.setSize (1, length);
 
-    for (int i = 0; i < length; ++i)
+    if (!processor.loadSoundFile (file, sound.get(), 0) || sound->loadingSamples().getNumSamples() == 0)
     {
-        const double envelope = 1.0 - (double)i / length;
-        const double phase = juce::MathConstants<double>::twoPi * frequency * i / serverSampleRate;
-        samples.setSample (0, i, (float)(std::cos (phase) * envelope * envelope));
+        fail ("the kit sound " + file.getFullPathName() + " did not load");
+        return false;
     }
 
-    sound->path = "tone " + juce::String (frequency) + " Hz";
-    return sound;
-}
-
-/**
-    Adds a loaded sound to a track's list the way the sound panel does: the sound joins the list while
-    processing is suspended, and the audio thread swaps its buffers in. onsetLag, when given, receives how far
-    into the sound, played at full gain on lagChannel, its onset is found.
-*/
-void addSound (PeloxKvt1AudioProcessor& processor, int track, std::unique_ptr<TrackSound> sound,
-               int* onsetLag = nullptr, int lagChannel = 0)
-{
     if (onsetLag != nullptr)
         *onsetLag = onsetLagOf (sound->loadingSamples(), lagChannel);
 
+    sound->path = file.getFullPathName();
     processor.suspendProcessing (true);
     auto& added = *sound;
     processor.sequencer.tracks[track].sounds.push_back (std::move (sound));
     processor.suspendProcessing (false);
     added.swapRequest.store (true);
+    return true;
 }
 
 void setStep (PeloxKvt1AudioProcessor& processor, int track, int pattern, int step, int half = 0)
@@ -494,11 +485,11 @@ int runCheck (const juce::File& workFolder)
     }
 
     // Every hit here plays at full gain on its side (step and accent at 127, the pan sending all of it to
-    // one channel), so each sound's lag before its onset is read from its own data.
+    // one channel), so each sound's lag before its onset is read from the data the loader produced.
     int kickLag = 0, snareLag = 0;
-    constexpr double kickFrequency = 55.0, snareFrequency = 330.0;
-    addSound (processor, 0, makeTone (kickFrequency, samplesPerStep), &kickLag, 0);
-    addSound (processor, 1, makeTone (snareFrequency, samplesPerStep), &snareLag, 1);
+
+    if (!addKitSound (processor, 0, "Kick.wav", &kickLag, 0) || !addKitSound (processor, 1, "Snare.wav", &snareLag, 1))
+        return 1;
 
     // The recorder stops by itself after this long, counted in recorded frames, and then finishes its file.
     constexpr int recordingSeconds = 16;
@@ -577,9 +568,10 @@ int runSoak (const juce::File& workFolder, int seconds, int period)
         return 1;
     }
 
-    // Every half of every step on all eight tracks, four sounds of half a second per track: each 1/32 starts
-    // 32 voices.
-    constexpr double lowestTone = 60.0;
+    // Every half of every step on all eight tracks, four kit sounds per track: each 1/32 starts 32 voices.
+    const juce::StringArray kit{"Kick.wav",        "Snare.wav",   "Hat Closed.wav", "Hat Open.wav", "Clap.wav",
+                                "Rim.wav",         "Tom Low.wav", "Tom Mid.wav",    "Tom High.wav", "Cymbal Crash.wav",
+                                "Cymbal Ride.wav", "Cowbell.wav", "Shaker.wav"};
     constexpr int soundsPerTrack = 4;
     constexpr int controllerBase = 40; // numbers the bundled controller map leaves free
     auto& sequencer = processor.sequencer;
@@ -605,7 +597,8 @@ int runSoak (const juce::File& workFolder, int seconds, int period)
 
     for (int track = 0; track < EngineLimits::numTracks; ++track)
         for (int sound = 0; sound < soundsPerTrack; ++sound)
-            addSound (processor, track, makeTone (lowestTone * (1 + track + sound), serverSampleRate / 2));
+            if (!addKitSound (processor, track, kit[(track * soundsPerTrack + sound) % kit.size()]))
+                return 1;
 
     auto* device = host.deviceManager.getCurrentAudioDevice();
     std::cout << "soak: " << seconds << " s, " << device->getCurrentSampleRate() << " Hz, "
