@@ -194,7 +194,9 @@ bool addKitSound (PeloxKvt1AudioProcessor& processor, int track, const juce::Str
         juce::File (processor.dataPath).getChildFile ("Sounds").getChildFile ("Pelox Kit").getChildFile (fileName);
     auto sound = std::make_unique<TrackSound>();
 
-    if (!processor.loadSoundFile (file, sound.get(), 0) || sound->loadingSamples().getNumSamples() == 0)
+    bool samplesLoaded = false;
+
+    if (!processor.loadSoundFile (file, sound.get(), 0, &samplesLoaded) || !samplesLoaded)
     {
         fail ("the kit sound " + file.getFullPathName() + " did not load");
         return false;
