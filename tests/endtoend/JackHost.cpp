@@ -107,6 +107,41 @@ private:
 };
 
 //==============================================================================
+/** Passes the device's callbacks to the player and times each one: the longest, and how many took longer than
+    the audio they had to produce. */
+class TimedCallback : public juce::AudioIODeviceCallback
+{
+public:
+    explicit TimedCallback (juce::AudioIODeviceCallback& callbackToTime) : timed (callbackToTime) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        timed.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+        const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+
+        if (seconds > longestSeconds.load())
+            longestSeconds.store (seconds);
+
+        if (seconds * serverSampleRate > numSamples)
+            ++overruns;
+
+        ++callbacks;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { timed.audioDeviceAboutToStart (device); }
+    void audioDeviceStopped() override { timed.audioDeviceStopped(); }
+
+    std::atomic<double> longestSeconds{0.0};
+    std::atomic<int> overruns{0}, callbacks{0};
+
+private:
+    juce::AudioIODeviceCallback& timed;
+};
+
+//==============================================================================
 /** The processor in the framework's player on the JACK device, as the standalone host runs it. */
 class PluginHost
 {
@@ -143,13 +178,13 @@ public:
             return "no JACK device opened";
 
         player.setProcessor (&processor);
-        deviceManager.addAudioCallback (&player);
+        deviceManager.addAudioCallback (&timedPlayer);
         return {};
     }
 
     void close()
     {
-        deviceManager.removeAudioCallback (&player);
+        deviceManager.removeAudioCallback (&timedPlayer);
         player.setProcessor (nullptr);
         deviceManager.closeAudioDevice();
     }
@@ -164,6 +199,7 @@ public:
     PeloxKvt1AudioProcessor processor;
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
+    TimedCallback timedPlayer{player};
 
 private:
     int requestedPeriod;
@@ -639,6 +675,7 @@ int runSoak (const juce::File& workFolder, int seconds, int period)
     const double wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallAtStart) * 0.001;
     const double cpuSeconds = processCpuSeconds() - cpuAtStart;
     const int xruns = host.deviceManager.getXRunCount() - idleXruns;
+    const double periodMs = 1000.0 * period / serverSampleRate;
     int voices = 0;
 
     for (auto& track : sequencer.tracks)
@@ -654,6 +691,10 @@ int runSoak (const juce::File& workFolder, int seconds, int period)
               << " %, peak " << juce::String (100.0 * loadPeak, 1) << " %\n"
               << "process CPU: " << juce::String (cpuSeconds, 1) << " s in " << juce::String (wallSeconds, 1) << " s ("
               << juce::String (100.0 * cpuSeconds / wallSeconds, 1) << " % of one core)\n"
+              << "longest callback: " << juce::String (1000.0 * host.timedPlayer.longestSeconds.load(), 2)
+              << " ms of a " << juce::String (periodMs, 2)
+              << " ms period; callbacks longer than their period: " << host.timedPlayer.overruns.load() << " of "
+              << host.timedPlayer.callbacks.load() << "\n"
               << "voices playing at the end: " << voices << std::endl;
     return 0;
 }
