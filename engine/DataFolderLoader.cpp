@@ -9,4 +9,5 @@ void PeloxKvt1AudioProcessor::loadSettingsAndSkin()
 
     dataFolderMessage = {};
     settingsLoaded.store (true, std::memory_order_release);
+    applyKeptState();
 }
