@@ -7,7 +7,10 @@ namespace
         return juce::jlimit (-FlashWindowRecord::coordinateLimit, FlashWindowRecord::coordinateLimit, value);
     }
 
-    int limitSize (int value) noexcept { return juce::jlimit (0, FlashWindowRecord::coordinateLimit, value); }
+    int limitSize (int value) noexcept
+    {
+        return juce::jlimit (0, FlashWindowRecord::coordinateLimit, value);
+    }
 
     /** A decimal integer after optional white space and a minus sign, as the bounds text holds it; the digits
         saturate just beyond the coordinate limit instead of overflowing. Anything else reads as 0. */
@@ -22,7 +25,7 @@ namespace
         int value = 0;
 
         for (auto c = *s; c >= '0' && c <= '9'; c = *++s)
-            value = juce::jmin (FlashWindowRecord::coordinateLimit + 1, value * 10 + (int) (c - '0'));
+            value = juce::jmin (FlashWindowRecord::coordinateLimit + 1, value * 10 + (int)(c - '0'));
 
         return negative ? -value : value;
     }
@@ -50,8 +53,8 @@ FlashWindowRecord FlashWindowRecord::read (juce::InputStream& in)
     // position and size can overflow later.
     const auto parts = juce::StringArray::fromTokens (in.readString().trimStart(), ",; \t\r\n", "");
     const auto part = [&parts] (int index) { return parseBoundsNumber (parts[index]); };
-    record.bounds = { limitCoordinate (part (0)), limitCoordinate (part (1)), limitSize (part (2)),
-                      limitSize (part (3)) };
+    record.bounds = {limitCoordinate (part (0)), limitCoordinate (part (1)), limitSize (part (2)),
+                     limitSize (part (3))};
 
     record.flashColour = juce::Colour::fromString (in.readString());
     record.backColour = juce::Colour::fromString (in.readString());

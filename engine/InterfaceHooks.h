@@ -25,7 +25,7 @@ struct InterfaceHooks
 
     /** Builds a flash window from a stored record (at its bounds, full screen when the record says so); the
         caller appends it to the processor's flash windows. May return nullptr. */
-    std::function<FullScreenFlashWindow* (const FlashWindowRecord&)> createFlashWindow;
+    std::function<FullScreenFlashWindow*(const FlashWindowRecord&)> createFlashWindow;
 
     /** The record of an open flash window. */
     std::function<FlashWindowRecord (const FullScreenFlashWindow&)> describeFlashWindow;

@@ -41,21 +41,26 @@ struct UndoEntry
     {
         switch (kind)
         {
-            case UndoKind::rowSteps:    return EngineLimits::bytesPerPattern;
-            case UndoKind::stepColumn:  return EngineLimits::numVariations * EngineLimits::numHalves;
-            case UndoKind::allRows:     return maxCopyBytes;
-            case UndoKind::clockMatrix: return EngineLimits::ticksPerBar;
-            case UndoKind::sliderValue: break;
+        case UndoKind::rowSteps:
+            return EngineLimits::bytesPerPattern;
+        case UndoKind::stepColumn:
+            return EngineLimits::numVariations * EngineLimits::numHalves;
+        case UndoKind::allRows:
+            return maxCopyBytes;
+        case UndoKind::clockMatrix:
+            return EngineLimits::ticksPerBar;
+        case UndoKind::sliderValue:
+            break;
         }
 
         return 0;
     }
 
     UndoKind kind = UndoKind::rowSteps;
-    int track = -1;     // row 0..8 of a row-steps or step-column entry; -1 for all rows and the clock matrix
+    int track = -1; // row 0..8 of a row-steps or step-column entry; -1 for all rows and the clock matrix
     bool hasRedo = false;
-    uint8_t step = 0;   // the step of a step-column entry
+    uint8_t step = 0; // the step of a step-column entry
     SliderReference slider;
-    std::array<std::array<uint8_t, maxCopyBytes>, 2> copies {};
-    float sliderValues[2] { 1.0f, 1.0f };
+    std::array<std::array<uint8_t, maxCopyBytes>, 2> copies{};
+    float sliderValues[2]{1.0f, 1.0f};
 };
