@@ -70,12 +70,12 @@ void FlashWindowRecord::fitOntoDisplays (const juce::Array<juce::Rectangle<int>>
         return;
 
     auto display = displayAreas.getFirst();
-    int largestOverlap = 0;
+    juce::int64 largestOverlap = 0;
 
     for (auto& area : displayAreas)
     {
         const auto overlap = area.getIntersection (bounds);
-        const int overlapArea = overlap.getWidth() * overlap.getHeight();
+        const auto overlapArea = (juce::int64) overlap.getWidth() * overlap.getHeight();
 
         if (overlapArea > largestOverlap)
         {
