@@ -81,3 +81,33 @@ namespace EngineLimits
     constexpr int numBusChannels = numBuses * 2;
     constexpr int voicesPerTrack = 64; // fixed voice storage per track; the oldest voice gives way when full
 } // namespace EngineLimits
+
+/** The internal tempo's range. Every place that sets Sequencer::internalBpm (the settings panel, the state
+    stream) passes the value through limitInternalBpm, and the clock applies it again when it reads the field,
+    so a tempo of 0, a negative one or a value that is not a number never reaches the tick length. */
+namespace InternalTempo
+{
+    constexpr int minimumBpm = 20;
+    constexpr int maximumBpm = 999;
+    constexpr int defaultBpm = 120;
+
+    constexpr int limitInternalBpm (int bpm) noexcept
+    {
+        return bpm < minimumBpm ? minimumBpm : (bpm > maximumBpm ? maximumBpm : bpm);
+    }
+
+    /** The same rule for a typed or parsed number: rounded to whole BPM; not a number gives the default. */
+    constexpr int limitInternalBpm (double bpm) noexcept
+    {
+        if (! (bpm == bpm)) // not a number
+            return defaultBpm;
+
+        if (bpm <= (double) minimumBpm)
+            return minimumBpm;
+
+        if (bpm >= (double) maximumBpm)
+            return maximumBpm;
+
+        return (int) (bpm + 0.5);
+    }
+} // namespace InternalTempo

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,17 @@ public:
     /** Opens the settings file, reads the MIDI controller map and loads the skin; opens the loaded gate on
         success, leaves dataFolderMessage on failure. [message thread] */
     void loadSettingsAndSkin();
+
+    /** The loader's last step: reads the skin of skinName and opens the loaded gate, or leaves
+        dataFolderMessage. [message thread] */
+    void loadSkin();
+
+    /** Reads the MIDI controller map into the controller fields. [message thread] */
+    void readControllerMap();
+
+    /** Shows a modal message box, through showMessageBox when one is set (tests set one). [message thread] */
+    void showMessage (const juce::String& title, const juce::String& text);
+    std::function<void (const juce::String& title, const juce::String& text)> showMessageBox;
 
     /** Loads an audio file or a sound container record into the target's inactive buffer. True when samples
         were placed there; the caller then sets the target's swapRequest. [message thread] */
@@ -141,6 +153,11 @@ public:
     std::atomic<float> sampleRate { 44100.0f };
     float hostBpm = 120.0f;
     float busAccumulators[EngineLimits::numBusChannels] {};
+
+    // The bus accumulators of a run of samples in which nothing but the voices happens, so each voice renders
+    // the run in one go; the values of the run's last sample are left in busAccumulators.
+    static constexpr int maxRunLength = 256;
+    float busRuns[EngineLimits::numBusChannels][maxRunLength] {};
     float* outputChannels[EngineLimits::numBusChannels] {};
     std::vector<std::unique_ptr<UndoEntry>> undoHistory;
     int undoPosition = 0;
@@ -194,8 +211,9 @@ public:
     static constexpr const char* dataFolderMissingMessage =
         "Click here to find the location of the Data folder.\n(it should contain the sounds and skins folders)";
 
-    /** Capacity reserved for the block's MIDI output, so the audio thread does not grow it. */
-    static constexpr int midiOutReserveBytes = 16384;
+    /** Capacity reserved for the block's MIDI output, so the audio thread does not grow it: room for a hit of
+        every track with MIDI out at 200 events in one block (a note-off and a note-on of about 9 bytes each). */
+    static constexpr int midiOutReserveBytes = 65536;
 
 private:
     // The requests the audio thread serves; also served by waitForSoundRequests while processing is suspended.

@@ -1,5 +1,6 @@
 // The audio block: requests, tempo, then sample by sample MIDI input, the clock, hits, the requests that touch
-// one track's sounds, voices and the copy of the bus accumulators to the output. [audio thread]
+// one track's sounds, voices and the copy of the bus accumulators to the output; the samples between two events
+// are rendered as one run. [audio thread]
 
 #include "engine/PluginProcessor.h"
 
@@ -51,30 +52,43 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto midiEnd = midiMessages.cend();
     const int numSamples = buffer.getNumSamples();
 
-    for (int sample = 0; sample < numSamples; ++sample)
-    {
-        std::fill (std::begin (busAccumulators), std::end (busAccumulators), 0.0f);
+    float* runChannels[EngineLimits::numBusChannels];
 
-        for (; nextMidiEvent != midiEnd && (*nextMidiEvent).samplePosition <= sample; ++nextMidiEvent)
+    for (int channel = 0; channel < EngineLimits::numBusChannels; ++channel)
+        runChannels[channel] = busRuns[channel];
+
+    // The block goes in runs. A run's first sample takes its MIDI events, advances the clock with its hits and
+    // serves the requests; then the run goes on for as long as the following samples bring neither a MIDI event
+    // nor a clock event, and every voice renders the whole run at once. Each sample's arithmetic (the bus
+    // accumulators start at 0 and take the voices in track and list order) is that of one sample at a time, so
+    // the output does not depend on where the runs or the blocks begin.
+    bool clockEventAtRunStart = false; // found by the previous run's look-ahead, which already ticked the clock
+
+    for (int runStart = 0; runStart < numSamples;)
+    {
+        for (; nextMidiEvent != midiEnd && (*nextMidiEvent).samplePosition <= runStart; ++nextMidiEvent)
         {
             const auto event = *nextMidiEvent;
 
             if (event.numBytes > longestHandledMessage)
                 continue;
 
-            midiEventPosition = sample;
-            midiMessage = juce::MidiMessage (event.data, event.numBytes, (double) sample);
+            midiEventPosition = runStart;
+            midiMessage = juce::MidiMessage (event.data, event.numBytes, (double) runStart);
             handleMidiEvent (midiMessage);
         }
 
-        if (sequencer.playing && sequencer.clockTick())
+        const bool clockEvent = clockEventAtRunStart || (sequencer.playing && sequencer.clockTick());
+        clockEventAtRunStart = false;
+
+        if (clockEvent)
         {
             for (int track = 0; track < EngineLimits::numTracks; ++track)
             {
                 const float velocity = sequencer.getStepVelocity (track);
 
                 if (velocity > 0.0f)
-                    sendTrackHit (track, velocity, sample);
+                    sendTrackHit (track, velocity, runStart);
             }
 
             if (playAnimation)
@@ -88,30 +102,67 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
             if (trackIndex == 0)
                 serveRemoveRequest();
-
-            auto& voices = sequencer.tracks[trackIndex].voices;
-            bool anyFinished = false;
-
-            for (auto& voice : voices)
-                anyFinished = voice.renderNextSample() || anyFinished;
-
-            if (anyFinished)
-                voices.removeFinished();
         }
-
-        for (int channel = 0; channel < numOutputs; ++channel)
-            outputChannels[channel][sample] = busAccumulators[channel];
 
         // A stop's note-offs go at the sample of the stop, after that sample's own events.
         if (sequencer.allNotesOffRequest.load())
-            sendStopNoteOffs (sample);
+            sendStopNoteOffs (runStart);
+
+        int runEnd = runStart + 1;
+        const int runLimit = juce::jmin (numSamples, runStart + maxRunLength);
+
+        while (runEnd < runLimit)
+        {
+            if (nextMidiEvent != midiEnd && (*nextMidiEvent).samplePosition <= runEnd)
+                break;
+
+            if (sequencer.playing && sequencer.clockTick())
+            {
+                clockEventAtRunStart = true;
+                break;
+            }
+
+            ++runEnd;
+        }
+
+        const int runLength = runEnd - runStart;
+
+        for (auto* channel : runChannels)
+            std::fill (channel, channel + runLength, 0.0f);
+
+        for (auto& track : sequencer.tracks)
+        {
+            bool anyFinished = false;
+
+            for (auto& voice : track.voices)
+                anyFinished = voice.renderRun (runChannels, runLength) || anyFinished;
+
+            if (anyFinished)
+                track.voices.removeFinished();
+        }
+
+        for (int channel = 0; channel < numOutputs; ++channel)
+            std::copy (runChannels[channel], runChannels[channel] + runLength, outputChannels[channel] + runStart);
+
+        for (int channel = 0; channel < EngineLimits::numBusChannels; ++channel)
+            busAccumulators[channel] = runChannels[channel][runLength - 1];
+
+        runStart = runEnd;
     }
 
     if (sequencer.allNotesOffRequest.load())
         sendStopNoteOffs (0);
 
+    // The host receives only the engine's events; the incoming ones are dropped. They are copied rather than
+    // swapped: a swap would hand the host's (possibly unreserved) storage to midiOutBuffer, which would then
+    // grow on this thread at the next hit. The host's buffer is given the same reserve once, so it never grows
+    // after its first block with output.
     if (! midiOutBuffer.isEmpty())
-        midiMessages.swapWith (midiOutBuffer);
+    {
+        midiMessages.ensureSize (midiOutReserveBytes);
+        midiMessages.clear();
+        midiMessages.addEvents (midiOutBuffer, 0, -1, 0);
+    }
 }
 
 void PeloxKvt1AudioProcessor::sendTrackHit (int trackIndex, float velocity, int samplePosition) noexcept
@@ -172,7 +223,8 @@ void PeloxKvt1AudioProcessor::serveSwapRequests (int trackIndex) noexcept
 
     for (auto& sound : track.sounds)
     {
-        if (sound->swapRequest.exchange (false))
+        // A plain load first: the exchange is a locked operation, too dear for every sound at every sample.
+        if (sound->swapRequest.load (std::memory_order_relaxed) && sound->swapRequest.exchange (false))
         {
             sound->activeBuffer = 1 - sound->activeBuffer;
             anySwapped = true;

@@ -6,19 +6,20 @@
 namespace
 {
     constexpr float envelopeRate = 0.001f;     // attack and decay steps per sample at the slowest setting
-    constexpr float loopFadeRate = 0.00025f;   // loop fade per sample for a loopDecay of 1
+    constexpr double loopFadeRate = 0.00025;   // loop fade per sample for a loopDecay of 1
     constexpr int maximumRandomDraws = 9999;   // draws of the random play style before it gives up
 
     float decayStepFor (float decay) noexcept { return (1.0f - decay * decay * decay) * -envelopeRate; }
 
-    /** Gain factors of a pan position: the centre keeps both sides at full gain, a hard pan silences one. */
-    void applyPan (float pan, float& gainLeft, float& gainRight) noexcept
+    /** Gain factors of a pan position: the centre keeps both sides at full gain, a hard pan silences one.
+        A pan of 0 leaves the factors at 1, which multiplies exactly. */
+    void panFactors (float pan, float& leftFactor, float& rightFactor) noexcept
     {
         if (pan == 0.0f)
             return;
 
-        gainRight *= 2.0f * juce::jlimit (0.0f, 0.5f, (pan + 1.0f) * 0.5f);
-        gainLeft *= 2.0f * juce::jlimit (0.0f, 0.5f, 1.0f - (pan + 1.0f) * 0.5f);
+        rightFactor = 2.0f * juce::jlimit (0.0f, 0.5f, (pan + 1.0f) * 0.5f);
+        leftFactor = 2.0f * juce::jlimit (0.0f, 0.5f, 1.0f - (pan + 1.0f) * 0.5f);
     }
 } // namespace
 
@@ -63,9 +64,24 @@ bool TrackVoice::isLooped() const noexcept
 
 bool TrackVoice::renderNextSample() noexcept
 {
-    if (isFinished())
+    if (isFinished() || track == nullptr)
         return true;
 
+    const int bus = track->clampedOutputBus();
+    return renderInto (accumulators + 2 * bus, accumulators + 2 * bus + 1, 1);
+}
+
+bool TrackVoice::renderRun (float* const* busChannels, int numSamples) noexcept
+{
+    if (isFinished() || track == nullptr)
+        return true;
+
+    const int bus = track->clampedOutputBus();
+    return renderInto (busChannels[2 * bus], busChannels[2 * bus + 1], numSamples);
+}
+
+bool TrackVoice::renderInto (float* busLeft, float* busRight, int numSamples) noexcept
+{
     auto* sound = track->getSound (soundIndex);
 
     if (sound == nullptr)
@@ -76,106 +92,184 @@ bool TrackVoice::renderNextSample() noexcept
 
     const auto& samples = sound->activeSamples();
     const int numFrames = samples.getNumSamples();
-    const int ip = (int) position;
     const float speed = track->speed;
+    const bool reverse = track->reverse;
 
     // A voice that cannot move (speed 0 or less, or not a number) would sit on one sample for ever.
-    if (numFrames == 0 || (! track->reverse && ip >= numFrames - 1) || ! (speed > 0.0f) || ip < 0
-        || ip >= numFrames)
+    if (numFrames == 0 || ! (speed > 0.0f))
     {
         position = finishedPosition;
         return true;
     }
 
-    if (levelStep > 0.0f)
-    {
-        level += levelStep;
+    RunParameters run;
+    run.left = samples.getReadPointer (0);
+    run.right = samples.getNumChannels() > 1 ? samples.getReadPointer (1) : run.left;
+    run.busLeft = busLeft;
+    run.busRight = busRight;
+    run.numFrames = numFrames;
+    run.numSamples = numSamples;
+    run.speed = speed;
+    run.looped = sound->looped;
+    run.trackVolume = track->volume;
+    run.soundVolume = sound->volume;
+    run.decay = track->decay;
+    panFactors (sound->pan, run.soundPanLeft, run.soundPanRight);
+    panFactors (track->pan, run.trackPanLeft, run.trackPanRight);
 
-        if (level > 1.0f)
+    // The direction and a speed of exactly 1 are fixed for the run: a loop of its own for each keeps their
+    // tests out of the per-sample work.
+    if (reverse)
+        return speed == 1.0f ? renderLoop<true, true> (run) : renderLoop<true, false> (run);
+
+    return speed == 1.0f ? renderLoop<false, true> (run) : renderLoop<false, false> (run);
+}
+
+template <bool reverse, bool unitSpeed>
+bool TrackVoice::renderLoop (const RunParameters& run) noexcept
+{
+    const float* const left = run.left;
+    const float* const right = run.right;
+    float* const busLeft = run.busLeft;
+    float* const busRight = run.busRight;
+    const int numFrames = run.numFrames;
+    const int numSamples = run.numSamples;
+    const float speed = run.speed;
+    const bool looped = run.looped;
+    const float trackVolume = run.trackVolume;
+    const float soundVolume = run.soundVolume;
+    const float decay = run.decay;
+    const float soundPanLeft = run.soundPanLeft, soundPanRight = run.soundPanRight;
+    const float trackPanLeft = run.trackPanLeft, trackPanRight = run.trackPanRight;
+
+    // The voice's state is worked on in locals (the compiler cannot keep members in registers across the
+    // stores into the bus) and written back when the run ends.
+    double pos = position;
+    float lvl = level;
+    float lvlStep = levelStep;
+    double gainOfLoop = loopGain;
+    double loopStep = loopDecayStep;
+    float gl = gainLeft, gr = gainRight;
+    float cl = currentLeft, cr = currentRight, nl = nextLeft, nr = nextRight;
+    bool wrapped = false;
+    bool finished = false;
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const int ip = (int) pos;
+
+        if ((! reverse && ip >= numFrames - 1) || ip < 0 || ip >= numFrames)
         {
-            level = 1.0f;
-            levelStep = track->decay < 1.0f ? decayStepFor (track->decay) : 0.0f;
+            finished = true;
+            break;
+        }
+
+        if (lvlStep > 0.0f)
+        {
+            lvl += lvlStep;
+
+            // At the peak the decay starts with the decay value of that moment; without a decay the level
+            // holds at 1 and the decay is looked at again on every sample, so lowering it later still starts one.
+            if (lvl > 1.0f)
+            {
+                lvl = 1.0f;
+
+                if (decay < 1.0f)
+                    lvlStep = decayStepFor (decay);
+            }
+        }
+        else if (lvlStep < 0.0f)
+        {
+            lvl += lvlStep;
+
+            if (lvl < 0.0f)
+            {
+                lvl = 0.0f;
+                finished = true;
+                break;
+            }
+        }
+
+        if (loopStep != 0.0)
+        {
+            gainOfLoop -= loopStep;
+
+            if (gainOfLoop < 0.0)
+            {
+                gainOfLoop = 0.0;
+                loopStep = 0.0;
+                finished = true;
+                break;
+            }
+        }
+
+        const float gain = trackVolume * lvl * (float) gainOfLoop * velocity * soundVolume;
+        gl = gain * soundPanLeft * trackPanLeft;
+        gr = gain * soundPanRight * trackPanRight;
+        cl = left[ip];
+        cr = right[ip];
+
+        if constexpr (unitSpeed)
+        {
+            busLeft[s] += cl * gl;
+            busRight[s] += cr * gr;
+        }
+        else
+        {
+            const float fraction = (float) (pos - ip);
+            const int next = juce::jmin (numFrames - 1, ip + 1);
+            nl = left[next];
+            nr = right[next];
+            busLeft[s] += ((1.0f - fraction) * cl + nl * fraction) * gl;
+            busRight[s] += (fraction * nr + (1.0f - fraction) * cr) * gr;
+        }
+
+        if constexpr (reverse)
+        {
+            pos -= speed;
+
+            if (pos < 0.0)
+            {
+                if (! looped)
+                {
+                    finished = true;
+                    break;
+                }
+
+                pos = (double) (numFrames - 1);
+                wrapped = true;
+            }
+        }
+        else
+        {
+            pos += speed;
+
+            if ((int) pos >= numFrames - 1)
+            {
+                if (! looped)
+                {
+                    finished = true;
+                    break;
+                }
+
+                pos = 0.0;
+                wrapped = true;
+            }
         }
     }
-    else if (levelStep < 0.0f)
-    {
-        level += levelStep;
 
-        if (level < 0.0f)
-        {
-            level = 0.0f;
-            position = finishedPosition;
-            return true;
-        }
-    }
-
-    if (loopDecayStep != 0.0)
-    {
-        loopGain -= loopDecayStep;
-
-        if (loopGain < 0.0)
-        {
-            loopGain = 0.0;
-            loopDecayStep = 0.0;
-            position = finishedPosition;
-            return true;
-        }
-    }
-
-    const float gain = track->volume * level * (float) loopGain * velocity * sound->volume;
-    gainLeft = gain;
-    gainRight = gain;
-    applyPan (sound->pan, gainLeft, gainRight);
-    applyPan (track->pan, gainLeft, gainRight);
-
-    const bool stereo = samples.getNumChannels() > 1;
-    const float* left = samples.getReadPointer (0);
-    const float* right = stereo ? samples.getReadPointer (1) : left;
-
-    currentLeft = left[ip];
-    currentRight = right[ip];
-
-    const int bus = track->clampedOutputBus();
-    float& busLeft = accumulators[2 * bus];
-    float& busRight = accumulators[2 * bus + 1];
-
-    if (speed == 1.0f)
-    {
-        busLeft += currentLeft * gainLeft;
-        busRight += currentRight * gainRight;
-    }
-    else
-    {
-        const float fraction = (float) (position - ip);
-        const int next = juce::jlimit (0, numFrames - 1, ip + 1);
-        nextLeft = left[next];
-        nextRight = right[next];
-        busLeft += ((1.0f - fraction) * currentLeft + nextLeft * fraction) * gainLeft;
-        busRight += (fraction * nextRight + (1.0f - fraction) * currentRight) * gainRight;
-    }
-
-    if (track->reverse)
-    {
-        position -= speed;
-
-        if (position < 0.0)
-        {
-            position = isLooped() ? (double) (numFrames - 1) : finishedPosition;
-            return true;
-        }
-    }
-    else
-    {
-        position += speed;
-
-        if ((int) position >= numFrames - 1)
-        {
-            position = isLooped() ? 0.0 : finishedPosition;
-            return true;
-        }
-    }
-
-    return false;
+    position = finished ? finishedPosition : pos;
+    level = lvl;
+    levelStep = lvlStep;
+    loopGain = gainOfLoop;
+    loopDecayStep = loopStep;
+    gainLeft = gl;
+    gainRight = gr;
+    currentLeft = cl;
+    currentRight = cr;
+    nextLeft = nl;
+    nextRight = nr;
+    return finished || wrapped;
 }
 
 //==============================================================================

@@ -16,6 +16,13 @@ struct TrackVoice
         Returns true when the voice finished (position -1) or wrapped around its loop. [audio thread] */
     bool renderNextSample() noexcept;
 
+    /** Renders the next numSamples samples at once: sample s is added to busChannels[2b][s] (left) and
+        busChannels[2b + 1][s] (right) of the track's output bus b. The arithmetic of every sample is that of
+        renderNextSample; the track's and the sound's parameters are read once for the run, so the caller ends
+        a run wherever something may change them (a MIDI event, a hit). Returns true when the voice finished or
+        wrapped around its loop during the run. [audio thread] */
+    bool renderRun (float* const* busChannels, int numSamples) noexcept;
+
     /** The looped flag of the voice's sound; false when the index lies outside the track's list. */
     bool isLooped() const noexcept;
 
@@ -35,4 +42,24 @@ struct TrackVoice
     float velocity = 0.0f;
     float gainLeft = 0.0f, gainRight = 0.0f;
     int soundIndex = -1;
+
+private:
+    /** What a run reads once from the track and the sound. */
+    struct RunParameters
+    {
+        const float* left;
+        const float* right;
+        float* busLeft;
+        float* busRight;
+        int numFrames, numSamples;
+        float speed;
+        bool looped;
+        float trackVolume, soundVolume, decay;
+        float soundPanLeft = 1.0f, soundPanRight = 1.0f, trackPanLeft = 1.0f, trackPanRight = 1.0f;
+    };
+
+    bool renderInto (float* left, float* right, int numSamples) noexcept;
+
+    template <bool reverse, bool unitSpeed>
+    bool renderLoop (const RunParameters& run) noexcept;
 };

@@ -1,0 +1,382 @@
+// The audio block as the host sees it: the loaded gate, the output copy, MIDI in and out, the host tempo, and
+// the requests the message thread leaves for the audio thread.
+
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr float constantLevel = 0.25f;
+
+    std::unique_ptr<TrackSound> constantSound (int numFrames = 1000, float level = constantLevel)
+    {
+        return ProcessorHarness::makeSound (2, numFrames, [level] (int, int) { return level; });
+    }
+
+    juce::MidiBuffer noteOnAt (int samplePosition)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), samplePosition);
+        return midi;
+    }
+
+    std::vector<juce::MidiMessage> messagesOf (const juce::MidiBuffer& midi, std::vector<int>* positions = nullptr)
+    {
+        std::vector<juce::MidiMessage> messages;
+
+        for (const auto metadata : midi)
+        {
+            messages.push_back (metadata.getMessage());
+
+            if (positions != nullptr)
+                positions->push_back (metadata.samplePosition);
+        }
+
+        return messages;
+    }
+
+    void addVoice (SequencerTrack& track, PeloxKvt1AudioProcessor& processor, int soundIndex)
+    {
+        track.voices.add (TrackVoice (track, processor.busAccumulators, soundIndex, 1.0f));
+    }
+} // namespace
+
+TEST (AudioBlock, BeforeTheDataFolderLoadsTheBlockIsLeftAlone)
+{
+    ProcessorHarness harness (44100.0, 64, false);
+    harness->transportRequest = (int) TransportRequest::start;
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (channel, i, 0.01f * (float) i - channel);
+
+    const juce::AudioBuffer<float> original (buffer);
+    auto midi = noteOnAt (10);
+    harness->processBlock (buffer, midi);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i));
+
+    const auto messages = messagesOf (midi);
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_TRUE (messages[0].isNoteOn());
+    EXPECT_FALSE (harness->sequencer.playing);
+    EXPECT_EQ (harness->transportRequest.load(), (int) TransportRequest::start); // nothing served
+}
+
+TEST (AudioBlock, OutputIsWrittenNotAdded)
+{
+    ProcessorHarness harness;
+    juce::AudioBuffer<float> buffer (2, 128);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, 128);
+
+    juce::MidiBuffer midi;
+    harness->processBlock (buffer, midi);
+
+    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+}
+
+TEST (AudioBlock, WithTwoOutputChannelsOnlyTheFirstBusIsHeard)
+{
+    struct Case
+    {
+        int outputBus;
+        float expectedLevel;
+    };
+
+    // Out-of-range buses are clamped onto the last bus where they index the accumulators.
+    const Case cases[] = { { 0, constantLevel }, { 1, 0.0f }, { 7, 0.0f }, { 99, 0.0f }, { -3, constantLevel } };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness;
+        auto& track = harness->sequencer.tracks[2];
+        harness.addSound (2, constantSound());
+        track.outputBus = c.outputBus;
+        harness->auditionSoundIndex = 0;
+        harness->auditionTrack = 2;
+
+        const auto output = harness.processBlock (32);
+
+        EXPECT_EQ (output.getSample (0, 10), c.expectedLevel) << "bus " << c.outputBus;
+        EXPECT_EQ (output.getSample (1, 10), c.expectedLevel) << "bus " << c.outputBus;
+        EXPECT_EQ (track.voices.size(), 1) << "the voice plays on whichever bus";
+    }
+}
+
+TEST (AudioBlock, IncomingMidiPassesThroughUnlessTheEngineSpeaks)
+{
+    ProcessorHarness harness;
+
+    auto quiet = noteOnAt (5);
+    harness.processBlock (64, quiet);
+    const auto passed = messagesOf (quiet);
+    ASSERT_EQ (passed.size(), 1u);
+    EXPECT_TRUE (passed[0].isNoteOn());
+
+    // A stop makes the engine speak: the host then receives the engine's events only.
+    harness->sequencer.tracks[0].midiOutChannel = 0;
+    harness->transportRequest = (int) TransportRequest::stop;
+    auto replaced = noteOnAt (5);
+    harness.processBlock (64, replaced);
+
+    for (const auto& message : messagesOf (replaced))
+        EXPECT_FALSE (message.isNoteOn());
+
+    EXPECT_FALSE (messagesOf (replaced).empty());
+}
+
+TEST (AudioBlock, AStopSendsNoteOffsForEveryTrackWithAChannelThenAllNotesOff)
+{
+    ProcessorHarness harness;
+    auto& tracks = harness->sequencer.tracks;
+    tracks[1].midiOutChannel = 9;
+    tracks[1].midiOutNote = 36;
+    tracks[1].lastMidiNote = 60;
+    tracks[4].midiOutChannel = 0;
+    tracks[4].midiOutNote = 50;
+    tracks[4].lastMidiNote = 50;
+
+    harness->transportRequest = (int) TransportRequest::start;
+    harness.processBlock (64);
+    harness->transportRequest = (int) TransportRequest::stop;
+
+    juce::MidiBuffer midi;
+    harness.processBlock (64, midi);
+
+    std::vector<int> positions;
+    const auto messages = messagesOf (midi, &positions);
+    ASSERT_EQ (messages.size(), 4u + 16u);
+
+    struct Expected
+    {
+        int channel, note;
+    };
+
+    const Expected noteOffs[] = { { 10, 60 }, { 10, 36 }, { 1, 50 }, { 1, 50 } };
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE (messages[i].isNoteOff()) << i;
+        EXPECT_EQ (messages[i].getChannel(), noteOffs[i].channel) << i;
+        EXPECT_EQ (messages[i].getNoteNumber(), noteOffs[i].note) << i;
+    }
+
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        const auto& message = messages[(size_t) (3 + channel)];
+        EXPECT_TRUE (message.isController() && message.getControllerNumber() == 123) << channel;
+        EXPECT_EQ (message.getChannel(), channel);
+    }
+
+    for (int position : positions)
+        EXPECT_EQ (position, 0) << "a stop at the start of the block sends its note-offs at sample 0";
+
+    EXPECT_FALSE (harness->sequencer.allNotesOffRequest.load());
+    EXPECT_FALSE (harness->sequencer.playing);
+}
+
+TEST (AudioBlock, HostTempoIsTakenOnlyAboveTwentyBpm)
+{
+    struct Case
+    {
+        bool reportsPosition;
+        std::optional<double> bpm;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { false, std::nullopt, 120.0f }, { true, std::nullopt, 120.0f }, { true, 20.0, 120.0f },
+        { true, 20.5, 20.5f },           { true, 140.0, 140.0f },        { true, -5.0, 120.0f },
+        { true, std::numeric_limits<double>::infinity(), 120.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness;
+        harness.playHead.reportsPosition = c.reportsPosition;
+        harness.playHead.bpm = c.bpm;
+        harness.processBlock (16);
+        EXPECT_EQ (harness->hostBpm, c.expected) << (c.bpm.has_value() ? *c.bpm : -1.0);
+    }
+}
+
+//==============================================================================
+TEST (AudioRequests, ClearAllDeletesEverySoundAndVoice)
+{
+    ProcessorHarness harness;
+
+    for (int track : { 0, 3, 7 })
+    {
+        harness.addSound (track, constantSound());
+        harness.addSound (track, constantSound());
+        addVoice (harness->sequencer.tracks[track], *harness, 1);
+    }
+
+    harness->clearAllSoundsRequest = true;
+    const auto output = harness.processBlock (32);
+
+    for (auto& track : harness->sequencer.tracks)
+    {
+        EXPECT_EQ (track.getNumSounds(), 0);
+        EXPECT_TRUE (track.voices.isEmpty());
+    }
+
+    EXPECT_FALSE (harness->clearAllSoundsRequest.load());
+    EXPECT_EQ (output.getMagnitude (0, 32), 0.0f);
+}
+
+TEST (AudioRequests, RemoveStopsTheTrackAndDeletesOnlyASoundInsideItsList)
+{
+    struct Case
+    {
+        int track, index;
+        int soundsLeftOnTrack2;
+        bool voicesOfTrack2Stopped;
+    };
+
+    const Case cases[] = {
+        { 2, 1, 2, true },   // removes the middle sound
+        { 2, 3, 3, true },   // outside the list: only the voices stop
+        { 8, 0, 3, false },  // no such track: dropped
+        { -1, 0, 3, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness;
+        auto& track = harness->sequencer.tracks[2];
+
+        for (int i = 0; i < 3; ++i)
+            harness.addSound (2, constantSound (1000, 0.1f * (float) (i + 1)));
+
+        auto* lastSound = track.getSound (2);
+        addVoice (track, *harness, 0);
+        addVoice (track, *harness, 2);
+
+        harness->removeSoundTrack = c.track;
+        harness->removeSoundIndex = c.index;
+        harness.processBlock (8);
+
+        EXPECT_EQ (harness->removeSoundIndex.load(), -1);
+        EXPECT_EQ (track.getNumSounds(), c.soundsLeftOnTrack2) << c.track << "/" << c.index;
+        EXPECT_EQ (track.voices.isEmpty(), c.voicesOfTrack2Stopped) << c.track << "/" << c.index;
+        EXPECT_EQ (track.getSound (track.getNumSounds() - 1), lastSound) << "the others keep their order";
+    }
+}
+
+TEST (AudioRequests, AuditionPlaysTheForcedSoundOnceAtFullVelocity)
+{
+    ProcessorHarness harness;
+    auto& track = harness->sequencer.tracks[5];
+    harness.addSound (5, constantSound (1000, 0.1f));
+    auto& second = harness.addSound (5, constantSound (1000, 0.3f));
+    second.velocityLow = 0.0f;
+    second.velocityHigh = 0.2f; // an audition ignores the velocity range
+    track.mute = true;          // and mute
+
+    harness->auditionSoundIndex = 1;
+    harness->auditionTrack = 5;
+    auto output = harness.processBlock (16);
+
+    EXPECT_EQ (harness->auditionTrack.load(), -1);
+    ASSERT_EQ (track.voices.size(), 1);
+    EXPECT_EQ (track.voices[0].soundIndex, 1);
+    EXPECT_EQ (track.voices[0].velocity, 1.0f);
+    EXPECT_FLOAT_EQ (output.getSample (0, 0), 0.3f);
+
+    // An index outside the list plays nothing.
+    harness->auditionSoundIndex = 2;
+    harness->auditionTrack = 5;
+    harness.processBlock (16);
+    EXPECT_EQ (harness->auditionTrack.load(), -1);
+    EXPECT_EQ (track.voices.size(), 1);
+}
+
+TEST (AudioRequests, ASwapSwitchesTheBufferAndStopsEveryVoiceOfTheTrack)
+{
+    ProcessorHarness harness;
+    auto& track = harness->sequencer.tracks[1];
+    auto& other = harness->sequencer.tracks[6];
+
+    for (int i = 0; i < 3; ++i)
+        harness.addSound (1, constantSound());
+
+    harness.addSound (6, constantSound());
+    addVoice (track, *harness, 1);
+    addVoice (track, *harness, 1);
+    addVoice (track, *harness, 2);
+    addVoice (other, *harness, 0);
+
+    auto& swapped = *track.getSound (0);
+    swapped.loadingSamples().setSize (1, 10);
+    swapped.loadingSamples().clear();
+    swapped.swapRequest = true;
+    harness.processBlock (4);
+
+    EXPECT_EQ (swapped.activeBuffer, 1);
+    EXPECT_FALSE (swapped.swapRequest.load());
+    EXPECT_TRUE (track.voices.isEmpty());
+    EXPECT_EQ (other.voices.size(), 1) << "other tracks play on";
+    EXPECT_EQ (swapped.activeSamples().getNumSamples(), 10);
+}
+
+TEST (AudioRequests, AWaitThatGivesUpServesTheRequestsItself)
+{
+    // No audio device runs: the wait gives up and serves the requests with processing suspended, so they can
+    // never fire later on a list that changed meanwhile.
+    ProcessorHarness harness;
+    harness->requestWaitIntervalMs = 1;
+    harness->requestWaitRounds = 3;
+
+    harness.addSound (0, constantSound());
+    harness.addSound (0, constantSound());
+    harness.addSound (4, constantSound());
+    harness.addSound (4, constantSound());
+    auto& loaded = *harness->sequencer.tracks[3].sounds.emplace_back (constantSound());
+    loaded.swapRequest = true;
+
+    harness->removeSoundTrack = 0;
+    harness->removeSoundIndex = 0;
+    EXPECT_FALSE (harness->waitForSoundRequests());
+
+    EXPECT_FALSE (harness->hasPendingSoundRequests());
+    EXPECT_EQ (harness->sequencer.tracks[0].getNumSounds(), 1);
+    EXPECT_EQ (loaded.activeBuffer, 1);
+
+    // Nothing is left to fire: the next blocks change no list.
+    harness.processBlock (8);
+    EXPECT_EQ (harness->sequencer.tracks[0].getNumSounds(), 1);
+    EXPECT_EQ (harness->sequencer.tracks[4].getNumSounds(), 2);
+
+    EXPECT_TRUE (harness->waitForSoundRequests()) << "nothing pending: returns at once";
+}
+
+TEST (AudioRequests, AWaitEndsAsSoonAsTheAudioThreadHasServed)
+{
+    ProcessorHarness harness;
+    harness->requestWaitIntervalMs = 5;
+    harness.addSound (2, constantSound());
+    harness->removeSoundTrack = 2;
+    harness->removeSoundIndex = 0;
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        while (! stop)
+        {
+            harness.processBlock (32);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    EXPECT_TRUE (harness->waitForSoundRequests());
+    stop = true;
+    audio.join();
+    EXPECT_EQ (harness->sequencer.tracks[2].getNumSounds(), 0);
+}
