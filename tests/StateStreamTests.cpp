@@ -1,5 +1,6 @@
 // The plug-in state stream: byte layout, round trips, older versions, damaged streams and the kept state.
 
+#include "DataFolderFixture.h"
 #include "ProcessorHarness.h"
 #include "StateStreamBuilder.h"
 
@@ -754,15 +755,19 @@ TEST (StateStream, AStateKeptBeforeTheDataFolderLoadsIsAppliedWhenItLoads)
     model.flashWindows.clear();
     const auto stream = buildStateStream (model, 20);
 
-    ProcessorHarness harness (44100.0, 512, false);
-    auto& p = *harness;
+    TempDataFolder folder;
+    folder.addSkin ("Default");
+    UnloadedProcessor chooser;
+    auto& p = chooser.processor;
+    ASSERT_FALSE (p.isLoaded());
     load (p, stream);
-    EXPECT_NE (p.sequencer.tracks[0].name, "applied too early");
+    EXPECT_EQ (p.sequencer.internalBpm, 120) << "not applied before the folder loads";
 
-    p.loadSettingsAndSkin(); // the user picks the data folder
-    ASSERT_TRUE (p.isLoaded());
+    chooser.load (folder.path()); // the user picks the data folder after start-up
+    ASSERT_TRUE (p.isLoaded()) << p.dataFolderMessage;
     EXPECT_TRUE (p.keptState.isEmpty());
     EXPECT_EQ (p.sequencer.internalBpm, model.internalBpm);
+    EXPECT_EQ (p.fullScreenMode, model.fullScreenMode) << "the state is applied after the loader's own settings";
     EXPECT_EQ (stateOf (p), stream);
 }
 

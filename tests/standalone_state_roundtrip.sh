@@ -18,17 +18,14 @@ mkdir -p "$HOME/.config"
 "$program" > "$home/program.log" 2>&1 &
 pid=$!
 
-# Wait for the window, then close it the way a user does.
-for _ in $(seq 1 100); do
-    if "$close_window" "Pelox KVT0"; then
-        break
-    fi
-    sleep 0.2
-done
-
-for _ in $(seq 1 100); do
+# Close the window the way a user does once it is up; a request that arrives while the program is still
+# starting may go unheard, so it is repeated every second until the program has quit.
+for round in $(seq 1 150); do
     if ! kill -0 "$pid" 2>/dev/null; then
         break
+    fi
+    if [ $((round % 5)) -eq 1 ]; then
+        "$close_window" "Pelox KVT0" || true
     fi
     sleep 0.2
 done
