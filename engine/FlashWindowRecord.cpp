@@ -1,4 +1,5 @@
 #include "engine/FlashWindowRecord.h"
+#include "engine/StreamText.h"
 
 namespace
 {
@@ -51,13 +52,13 @@ FlashWindowRecord FlashWindowRecord::read (juce::InputStream& in)
     // Split as Rectangle::fromString splits (leading white space skipped; commas, semicolons and white space
     // separate; a missing part is 0), but each number is limited before it makes a rectangle, so no sum of
     // position and size can overflow later.
-    const auto parts = juce::StringArray::fromTokens (in.readString().trimStart(), ",; \t\r\n", "");
+    const auto parts = juce::StringArray::fromTokens (readStreamText (in).trimStart(), ",; \t\r\n", "");
     const auto part = [&parts] (int index) { return parseBoundsNumber (parts[index]); };
     record.bounds = {limitCoordinate (part (0)), limitCoordinate (part (1)), limitSize (part (2)),
                      limitSize (part (3))};
 
-    record.flashColour = juce::Colour::fromString (in.readString());
-    record.backColour = juce::Colour::fromString (in.readString());
+    record.flashColour = juce::Colour::fromString (readStreamText (in));
+    record.backColour = juce::Colour::fromString (readStreamText (in));
     return record;
 }
 
@@ -75,7 +76,7 @@ void FlashWindowRecord::fitOntoDisplays (const juce::Array<juce::Rectangle<int>>
     for (auto& area : displayAreas)
     {
         const auto overlap = area.getIntersection (bounds);
-        const auto overlapArea = (juce::int64) overlap.getWidth() * overlap.getHeight();
+        const auto overlapArea = (juce::int64)overlap.getWidth() * overlap.getHeight();
 
         if (overlapArea > largestOverlap)
         {

@@ -4,6 +4,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "engine/StateStreamFormat.h"
+#include "engine/StreamText.h"
 
 #include <cmath>
 #include <limits>
@@ -33,7 +34,7 @@ namespace
 
         void read()
         {
-            in.readString(); // header: not compared
+            skipStreamText (in); // header: not compared
             version = in.readInt();
 
             readHead();
@@ -136,16 +137,16 @@ namespace
             track.mute = in.readBool();
             track.solo = in.readBool();
             track.reverse = in.readBool();
-            track.name = in.readString();
+            track.name = readStreamText (in);
 
             juce::String singleSoundPath;
 
             if (!has (Added::soundLists))
-                singleSoundPath = in.readString();
+                singleSoundPath = readStreamText (in);
 
             track.useAccent = in.readBool();
             track.outputBus = readInt (0, EngineLimits::numBuses - 1);
-            track.lastSoundFolder = in.readString();
+            track.lastSoundFolder = readStreamText (in);
             track.playStyle = readInt (0, PlayStyle::count - 1);
 
             track.rndVelMin = track.rndVelMax = track.probability = 0.0f;
@@ -207,7 +208,7 @@ namespace
 
         void readSound (TrackSound& sound)
         {
-            sound.path = in.readString();
+            sound.path = readStreamText (in);
             sound.containerIndex = in.readInt();
 
             if (processor.embeddedAudio)

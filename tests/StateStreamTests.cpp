@@ -3,6 +3,7 @@
 #include "DataFolderFixture.h"
 #include "ProcessorHarness.h"
 #include "StateStreamBuilder.h"
+#include "engine/StreamText.h"
 
 #include <gtest/gtest.h>
 
@@ -855,4 +856,54 @@ TEST (StateStream, SoundsNamedByFileAreLoadedThroughTheSoundLoader)
     const auto& restored = *restoring->sequencer.tracks[4].sounds.at (0);
     EXPECT_TRUE (restored.embedded);
     EXPECT_GT (restored.activeSamples().getNumSamples(), 400);
+}
+
+//==============================================================================
+// Texts in a stream that are not well-formed UTF-8 become the characters of their bytes; a found crash of the
+// reader (a sound path of malformed UTF-8 walked past its end) is kept as a case.
+TEST (StateStream, TextsThatAreNotUtf8ReadAsTheCharactersOfTheirBytes)
+{
+    struct Case
+    {
+        const char* bytes;
+        juce::String expected;
+    };
+    const std::vector<Case> cases{
+        {"Kick \xc3\xa9", juce::String::fromUTF8 ("Kick \xc3\xa9")},
+        {"\xff\xfe", juce::String::charToString (0xff) + juce::String::charToString (0xfe)},
+        {"\xc0\x80", juce::String::charToString (0xc0) + juce::String::charToString (0x80)}, // overlong
+        {"\xed\xa0\x80", juce::String::charToString (0xed) + juce::String::charToString (0xa0) +
+                             juce::String::charToString (0x80)},                                      // surrogate
+        {"/a\xe2\x82", "/a" + juce::String::charToString (0xe2) + juce::String::charToString (0x82)}, // cut short
+        {"\xf4\x90\x80\x80", juce::String::charToString (0xf4) + juce::String::charToString (0x90) +
+                                 juce::String::charToString (0x80) +
+                                 juce::String::charToString (0x80)}, // above U+10FFFF
+    };
+
+    for (auto& c : cases)
+    {
+        juce::MemoryInputStream in (c.bytes, std::strlen (c.bytes) + 1, false);
+        EXPECT_EQ (readStreamText (in), c.expected) << c.bytes;
+        EXPECT_TRUE (in.isExhausted());
+    }
+
+    StateModel model;
+    model.tracks[0].name = juce::String::charToString (0xff);
+    model.tracks[0].sounds.resize (1);
+    auto stream = buildStateStream (model, 20);
+    auto* bytes = static_cast<char*> (stream.getData());
+    const auto head = headStart (stream);
+    ASSERT_EQ ((uint8_t)bytes[head + 568 + 23], 0xc3);
+    bytes[head + 568 + 23] = '/'; // the name's two bytes become "/" and a stray continuation byte
+    ProcessorHarness harness;
+    load (*harness, stream);
+    EXPECT_EQ (harness->sequencer.tracks[0].name, "/" + juce::String::charToString (0xbf));
+
+    juce::MemoryBlock crash;
+    ASSERT_TRUE (
+        juce::File (PELOX_SOURCE_DIR "/fuzz/corpus/fuzz_state_reader/damaged-utf8-path.state").loadFileAsData (crash));
+    load (*harness, crash);
+    juce::MemoryBlock written;
+    harness->getStateInformation (written);
+    EXPECT_GT (written.getSize(), 0u);
 }
