@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineTypes.h"
+#include "engine/InterfaceHooks.h"
 #include "engine/Sequencer.h"
 #include "engine/SkinData.h"
 #include "engine/UndoEntry.h"
@@ -100,6 +101,28 @@ public:
     /** Deletes every undo entry; undoPosition keeps its value. [message thread] */
     void clearUndoHistory();
 
+    /** Records an undo entry of the data the arguments name (slider, else clock matrix, else a step column when
+        step is not -1, else all rows when track is -1, else one row), or with redoCopy takes the redo copy of the
+        entry at undoPosition. [message thread] */
+    void recordUndo (bool redoCopy, int track, int step, bool clockMatrix, const SliderReference* slider);
+
+    /** Undoes (false) or redoes (true) one entry; nothing when there is none. [message thread] */
+    void applyUndo (bool redo);
+
+    /** Writes the track's Euclidean rhythm into the current pattern's edited variations, after recording one
+        undo entry. [message thread] */
+    void applyEuclidean (int track);
+
+    /** The plug-in state stream: written always as the newest version, read from any version. The reader does
+        nothing until the data folder has loaded and suspends processing while it replaces the sounds.
+        [message thread] */
+    void writeState (juce::OutputStream& out);
+    void readState (juce::InputStream& in);
+
+    /** Applies and then drops a state the host handed over before the data folder had loaded. The data-folder
+        loader calls it right after it opens the loaded gate. [message thread] */
+    void applyKeptState();
+
     /** True once settings, controller map and skin have loaded. [any thread] */
     bool isLoaded() const noexcept { return settingsLoaded.load (std::memory_order_acquire); }
 
@@ -184,6 +207,7 @@ public:
     std::atomic<juce::uint32> flashRequests { 0 };
     std::atomic<juce::uint32> euclideanRequests { 0 };
     juce::MemoryBlock keptState;
+    InterfaceHooks interfaceHooks; // filled by the interface; every hook may be empty
 
     // The editor's request counters, kept here so the audio thread never has to reach the editor.
     std::atomic<int> refreshRequests { 0 };
@@ -206,6 +230,8 @@ private:
     void serveSwapRequests (int track) noexcept;
     void serveAuditionRequest (int track) noexcept;
     void serveRemoveRequest() noexcept;
+
+    void copyBackUndoEntry (UndoEntry& entry, int copyIndex);
 
     void handleMidiEvent (const juce::MidiMessage& message) noexcept;
     void sendTrackHit (int track, float velocity, int samplePosition) noexcept;

@@ -224,4 +224,5 @@ void PeloxKvt1AudioProcessor::loadSkin()
 
     // Last: the audio thread reads this with acquire ordering, so it sees everything written above.
     settingsLoaded.store (true, std::memory_order_release);
+    applyKeptState();
 }

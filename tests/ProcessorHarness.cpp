@@ -10,7 +10,11 @@ ProcessorHarness::ProcessorHarness (double rate, int block, bool loaded)
     processor->prepareToPlay (sampleRate, blockSize);
 
     if (loaded)
+    {
+        // What the data-folder loader does before it opens the gate.
+        processor->formatManager.registerBasicFormats();
         openLoadedGate (*processor);
+    }
 }
 
 juce::AudioBuffer<float> ProcessorHarness::processBlock (int numSamples, juce::MidiBuffer& midi)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Reads a text stored as its bytes followed by one 0 byte, as OutputStream::writeString writes it; past the
+    end of the stream the text ends. Bytes that are not well-formed UTF-8 are taken one by one as the characters
+    of the same value, so a damaged text becomes a harmless one instead of a string the framework cannot walk.
+*/
+juce::String readStreamText (juce::InputStream& in);
+
+/** Skips such a text without making a string of it. */
+void skipStreamText (juce::InputStream& in);

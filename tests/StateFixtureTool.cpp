@@ -1,0 +1,117 @@
+// Test helper around the state builder, for the standalone round trip and the fuzzing seeds:
+//   pelox_state_fixture seeds <folder>                  streams of several versions, from the builder and the writer
+//   pelox_state_fixture settings <settings> <expected>  a host settings file whose "filterState" holds a random
+//                                                       state of an older version; its newest form goes to
+//                                                       <expected>
+//   pelox_state_fixture compare <settings> <expected>   0 when the settings file's "filterState" holds <expected>
+
+#include "ProcessorHarness.h"
+#include "StateStreamBuilder.h"
+
+#include <iostream>
+
+namespace
+{
+    juce::PropertiesFile::Options hostSettingsOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Pelox KVT0";
+        options.filenameSuffix = ".settings";
+        return options;
+    }
+
+    int writeSeeds (const juce::File& folder)
+    {
+        folder.createDirectory();
+        juce::Random random (2024);
+
+        for (int version : {1, 2, 4, 6, 8, 12, 13, 14, 16, 18, 20})
+            for (bool embedded : {false, true})
+            {
+                if (embedded && version < 2)
+                    continue;
+
+                const auto stream = buildStateStream (randomStateModel (random, embedded, 1, 4), version);
+                folder.getChildFile ("v" + juce::String (version) + (embedded ? "-embedded" : "") + ".state")
+                    .replaceWithData (stream.getData(), stream.getSize());
+            }
+
+        // And one from the program's own writer, with a sound of real samples.
+        ProcessorHarness harness;
+        harness.addSound (0, ProcessorHarness::makeSound (2, 8, [] (int c, int i) { return (float)(c + i) / 16.0f; }));
+        harness->embeddedAudio = true;
+        juce::MemoryBlock written;
+        harness->getStateInformation (written);
+        folder.getChildFile ("writer-embedded.state").replaceWithData (written.getData(), written.getSize());
+        return 0;
+    }
+
+    int writeSettings (const juce::File& settingsFile, const juce::File& expectedFile)
+    {
+        juce::Random random (juce::Time::currentTimeMillis());
+        auto model = randomStateModel (random, true, 2, 64);
+        model.flashWindows.clear(); // the interface owns flash windows; none are built yet
+        model.midiChannel = 0;      // what a reader gives a stream older than these two fields
+        model.showRedSections = false;
+
+        // The program is handed an older version, so the newest version in the settings file afterwards can
+        // only come from the program having read the state and written it again.
+        const auto older = buildStateStream (model, 16);
+        const auto stream = buildStateStream (model, 20);
+
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        settings.setValue ("filterState", older.toBase64Encoding());
+
+        if (!settings.save() || !expectedFile.replaceWithData (stream.getData(), stream.getSize()))
+        {
+            std::cerr << "cannot write " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        return 0;
+    }
+
+    int compare (const juce::File& settingsFile, const juce::File& expectedFile)
+    {
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        juce::MemoryBlock saved, expected;
+        expectedFile.loadFileAsData (expected);
+
+        if (!saved.fromBase64Encoding (settings.getValue ("filterState")))
+        {
+            std::cerr << "no saved state in " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        if (saved != expected)
+        {
+            std::cerr << "the saved state differs: " << saved.getSize() << " bytes saved, " << expected.getSize()
+                      << " expected" << std::endl;
+            return 1;
+        }
+
+        std::cout << "saved state matches (" << saved.getSize() << " bytes)" << std::endl;
+        return 0;
+    }
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::String command = argc > 1 ? argv[1] : "";
+    const auto argument = [&] (int index)
+    { return juce::File::getCurrentWorkingDirectory().getChildFile (argv[index]); };
+
+    if (command == "seeds" && argc == 3)
+        return writeSeeds (argument (2));
+
+    if (command == "settings" && argc == 4)
+        return writeSettings (argument (2), argument (3));
+
+    if (command == "compare" && argc == 4)
+        return compare (argument (2), argument (3));
+
+    std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
+              << std::endl;
+    return 2;
+}
