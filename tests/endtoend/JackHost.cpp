@@ -2,8 +2,9 @@
 // application uses (AudioDeviceManager, AudioProcessorPlayer) against a JACK server with its dummy driver,
 // started here under a server name of its own. The recorder jack_capture records what the processor sends.
 //
-//   pelox_jack_host --check        plays two patterns, switches between them by MIDI note, and checks that
-//                                  every hit comes out on the sample the pattern and the tempo put it on.
+//   pelox_jack_host --check        restores a saved state with two patterns and two sounds of the bundled
+//                                  kit, plays it, switches patterns by MIDI note, and checks that every hit
+//                                  comes out on the sample the pattern and the tempo put it on.
 //   pelox_jack_host --soak <s>     plays a dense pattern for s seconds while MIDI controllers move, and prints
 //                                  the xruns and the CPU load.
 //
@@ -23,681 +24,746 @@
 
 namespace
 {
-constexpr int serverSampleRate = 48000;
-constexpr int checkPeriod = 1024;    // frames per JACK cycle in the check: safe on a busy 2-core machine
-constexpr int soakPeriod = 256;      // frames per JACK cycle in the soak: a short period, as live use has
-constexpr int samplesPerStep = 6000; // 120 BPM at 48 kHz: a 1/32 is 3000 samples, a step two of them
-constexpr int samplesPerQuarter = 4 * samplesPerStep;
-constexpr int samplesPerBar = 16 * samplesPerStep;
-constexpr int serverWaitSeconds = 10;
-constexpr int clientTimeoutMs = 5000; // how long the server waits for a late client before dropping it
-constexpr int connectWaitMs = 10000;
-constexpr int uniqueNameRange = 1000000; // a random part of the server name, beside the process id
-constexpr int patternSwitchNote = 49;    // remote pattern selection by note: 48 + pattern 1
-constexpr int firstEventOffset = 1;      // the start's event, relative to the grid of the later events
+    constexpr int serverSampleRate = 48000;
+    constexpr int checkPeriod = 1024;    // frames per JACK cycle in the check: safe on a busy 2-core machine
+    constexpr int soakPeriod = 256;      // frames per JACK cycle in the soak: a short period, as live use has
+    constexpr int samplesPerStep = 6000; // 120 BPM at 48 kHz: a 1/32 is 3000 samples, a step two of them
+    constexpr int samplesPerQuarter = 4 * samplesPerStep;
+    constexpr int samplesPerBar = 16 * samplesPerStep;
+    constexpr int serverWaitSeconds = 10;
+    constexpr int clientTimeoutMs = 5000; // how long the server waits for a late client before dropping it
+    constexpr int connectWaitMs = 10000;
+    constexpr int uniqueNameRange = 1000000; // a random part of the server name, beside the process id
+    constexpr int patternSwitchNote = 49;    // remote pattern selection by note: 48 + pattern 1
+    constexpr int firstEventOffset = 1;      // the start's event, relative to the grid of the later events
 
-// Onsets: a channel's first sample above the threshold after at least this many quiet samples.
-constexpr float onsetThreshold = 1.0e-3f;
-constexpr int quietBeforeOnset = 2000;
+    // Onsets: a channel's first sample above the threshold after at least this many quiet samples.
+    constexpr float onsetThreshold = 1.0e-3f;
+    constexpr int quietBeforeOnset = 2000;
 
-const juce::String clientName = "Pelox KVT0"; // the JACK client name is the plug-in's name
+    const juce::String clientName = "Pelox KVT0"; // the JACK client name is the plug-in's name
 
-void fail (const juce::String& message)
-{
-    std::cerr << "FAILED: " << message << std::endl;
-}
-
-void waitMs (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-//==============================================================================
-/** A JACK server with the dummy driver, under a name no other run uses; clients of this process and the
-    programs it starts reach it through JACK_DEFAULT_SERVER. */
-class DummyJackServer
-{
-public:
-    DummyJackServer (const juce::File& folder, int period, bool synchronous)
-        : name ("pelox-" + juce::String (getpid()) + "-" +
-                juce::String (juce::Random::getSystemRandom().nextInt (uniqueNameRange))),
-          logFile (folder.getChildFile ("jackd.log")), scratch (folder.getChildFile ("jack-tool.txt"))
+    void fail (const juce::String& message)
     {
-        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
-        setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-
-        // In synchronous mode each cycle waits for every client to finish, so a late wake-up on a busy machine
-        // delays a cycle instead of dropping one, and a recording stays sample-exact.
-        juce::StringArray arguments{"jackd", "--name", name, "--no-realtime"};
-
-        if (synchronous)
-            arguments.addArray ({"--sync", "--timeout", juce::String (clientTimeoutMs)});
-
-        arguments.addArray (
-            {"-d", "dummy", "--rate", juce::String (serverSampleRate), "--period", juce::String (period)});
-        started = server.start (arguments, logFile);
+        std::cerr << "FAILED: " << message << std::endl;
     }
 
-    ~DummyJackServer() { server.stop (SIGTERM); }
-
-    bool waitUntilReady()
+    void waitMs (int milliseconds)
     {
-        if (!started)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    //==============================================================================
+    /** A JACK server with the dummy driver, under a name no other run uses; clients of this process and the
+        programs it starts reach it through JACK_DEFAULT_SERVER. */
+    class DummyJackServer
+    {
+    public:
+        DummyJackServer (const juce::File& folder, int period, bool synchronous)
+            : name ("pelox-" + juce::String (getpid()) + "-" +
+                    juce::String (juce::Random::getSystemRandom().nextInt (uniqueNameRange))),
+              logFile (folder.getChildFile ("jackd.log")), scratch (folder.getChildFile ("jack-tool.txt"))
+        {
+            setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+            setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+
+            // In synchronous mode each cycle waits for every client to finish, so a late wake-up on a busy machine
+            // delays a cycle instead of dropping one, and a recording stays sample-exact.
+            juce::StringArray arguments{ "jackd", "--name", name, "--no-realtime" };
+
+            if (synchronous)
+                arguments.addArray ({ "--sync", "--timeout", juce::String (clientTimeoutMs) });
+
+            arguments.addArray (
+                { "-d", "dummy", "--rate", juce::String (serverSampleRate), "--period", juce::String (period) });
+            started = server.start (arguments, logFile);
+        }
+
+        ~DummyJackServer() { server.stop (SIGTERM); }
+
+        bool waitUntilReady()
+        {
+            if (! started)
+                return false;
+
+            const auto reply =
+                runAndRead ({ "jack_wait", "--server", name, "--wait", "--timeout", juce::String (serverWaitSeconds) },
+                            scratch, (serverWaitSeconds + 2) * 1000);
+            return reply.contains ("server is available") && server.isRunning();
+        }
+
+        /** The ports connected to this port, as jack_lsp lists them. */
+        juce::String connectionsOf (const juce::String& port)
+        {
+            return runAndRead ({ "jack_lsp", "--server", name, "-c", port }, scratch);
+        }
+
+        juce::String getLog() const { return logFile.loadFileAsString(); }
+
+    private:
+        juce::String name;
+        juce::File logFile, scratch;
+        ChildProcess server;
+        bool started = false;
+    };
+
+    //==============================================================================
+    /** Passes the device's callbacks to the player and times each one: the longest, and how many took longer than
+        the audio they had to produce. */
+    class TimedCallback : public juce::AudioIODeviceCallback
+    {
+    public:
+        explicit TimedCallback (juce::AudioIODeviceCallback& callbackToTime) : timed (callbackToTime) {}
+
+        void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                               int numOutputs, int numSamples,
+                                               const juce::AudioIODeviceCallbackContext& context) override
+        {
+            const auto start = juce::Time::getHighResolutionTicks();
+            timed.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+            const double seconds =
+                juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+
+            if (seconds > longestSeconds.load())
+                longestSeconds.store (seconds);
+
+            if (seconds * serverSampleRate > numSamples)
+                ++overruns;
+
+            ++callbacks;
+        }
+
+        void audioDeviceAboutToStart (juce::AudioIODevice* device) override { timed.audioDeviceAboutToStart (device); }
+        void audioDeviceStopped() override { timed.audioDeviceStopped(); }
+
+        std::atomic<double> longestSeconds{ 0.0 };
+        std::atomic<int> overruns{ 0 }, callbacks{ 0 };
+
+    private:
+        juce::AudioIODeviceCallback& timed;
+    };
+
+    //==============================================================================
+    /** The processor in the framework's player on the JACK device, as the standalone host runs it. */
+    class PluginHost
+    {
+    public:
+        explicit PluginHost (int period) : requestedPeriod (period) {}
+
+        ~PluginHost() { close(); }
+
+        juce::String open()
+        {
+            deviceManager.getAvailableDeviceTypes(); // creates the device types
+            deviceManager.setCurrentAudioDeviceType ("JACK", true);
+
+            if (deviceManager.getCurrentDeviceTypeObject() == nullptr ||
+                deviceManager.getCurrentDeviceTypeObject()->getTypeName() != "JACK")
+                return "this build has no JACK device type";
+
+            juce::AudioDeviceManager::AudioDeviceSetup setup;
+            setup.outputDeviceName = "system";
+            setup.inputDeviceName = {};
+            setup.sampleRate = serverSampleRate;
+            setup.bufferSize = requestedPeriod;
+            setup.useDefaultInputChannels = false;
+            setup.inputChannels.clear();
+            setup.useDefaultOutputChannels = true;
+
+            if (auto error = deviceManager.initialise (0, 2, nullptr, false, {}, &setup); error.isNotEmpty())
+                return error;
+
+            if (auto error = deviceManager.setAudioDeviceSetup (setup, true); error.isNotEmpty())
+                return error;
+
+            if (deviceManager.getCurrentAudioDevice() == nullptr)
+                return "no JACK device opened";
+
+            player.setProcessor (&processor);
+            deviceManager.addAudioCallback (&timedPlayer);
+            return {};
+        }
+
+        void close()
+        {
+            deviceManager.removeAudioCallback (&timedPlayer);
+            player.setProcessor (nullptr);
+            deviceManager.closeAudioDevice();
+        }
+
+        void sendMidi (const juce::MidiMessage& message)
+        {
+            auto timed = message;
+            timed.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+            player.getMidiMessageCollector().addMessageToQueue (timed);
+        }
+
+        PeloxKvt1AudioProcessor processor;
+        juce::AudioDeviceManager deviceManager;
+        juce::AudioProcessorPlayer player;
+        TimedCallback timedPlayer{ player };
+
+    private:
+        int requestedPeriod;
+    };
+
+    //==============================================================================
+    /** How far into a sound, played at full gain, its onset is found. */
+    int onsetLagOf (const juce::AudioBuffer<float>& samples, int channel)
+    {
+        const auto* data = samples.getReadPointer (juce::jmin (channel, samples.getNumChannels() - 1));
+
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+            if (std::abs (data[i]) > onsetThreshold)
+                return i;
+
+        return 0;
+    }
+
+    /**
+        Loads a sound of the bundled kit into a track's list the way the sound panel does: the loader fills the
+        sound's inactive buffer at the processor's current rate, the sound joins the list while processing is
+        suspended, and the audio thread swaps its buffers in.
+    */
+    bool addKitSound (PeloxKvt1AudioProcessor& processor, int track, const juce::String& fileName,
+                      int* onsetLag = nullptr, int lagChannel = 0)
+    {
+        const auto file =
+            juce::File (processor.dataPath).getChildFile ("Sounds").getChildFile ("Pelox Kit").getChildFile (fileName);
+        auto sound = std::make_unique<TrackSound>();
+
+        bool samplesLoaded = false;
+
+        if (! processor.loadSoundFile (file, sound.get(), 0, &samplesLoaded) || ! samplesLoaded)
+        {
+            fail ("the kit sound " + file.getFullPathName() + " did not load");
+            return false;
+        }
+
+        if (onsetLag != nullptr)
+            *onsetLag = onsetLagOf (sound->loadingSamples(), lagChannel);
+
+        sound->path = file.getFullPathName();
+        processor.suspendProcessing (true);
+        auto& added = *sound;
+        processor.sequencer.tracks[track].sounds.push_back (std::move (sound));
+        processor.suspendProcessing (false);
+        added.swapRequest.store (true);
+        return true;
+    }
+
+    void setStep (PeloxKvt1AudioProcessor& processor, int track, int pattern, int step, int half = 0)
+    {
+        processor.sequencer.tracks[track].steps.at (pattern, 0, half, step) = 127;
+    }
+
+    /** Points the processor's data folder at a copy of the bundled one, so the files the program writes there
+        stay out of the source tree. */
+    bool useBundledDataFolder (const juce::File& workFolder)
+    {
+        const auto copy = workFolder.getChildFile ("data");
+
+        if (! juce::File (PELOX_SOURCE_DIR).getChildFile ("data").copyDirectoryTo (copy))
+        {
+            fail ("could not copy the bundled data folder");
+            return false;
+        }
+
+        Registry::setStandInFile (workFolder.getChildFile ("registry.xml"));
+        return writeRegistryString ("Data Path", copy.getFullPathName());
+    }
+
+    //==============================================================================
+    std::vector<int> findOnsets (const float* samples, int numSamples)
+    {
+        std::vector<int> onsets;
+        int quietRun = 0; // a sound already under way when the recording starts is not an onset
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (std::abs (samples[i]) <= onsetThreshold)
+            {
+                ++quietRun;
+                continue;
+            }
+
+            if (quietRun >= quietBeforeOnset)
+                onsets.push_back (i);
+
+            quietRun = 0;
+        }
+
+        return onsets;
+    }
+
+    juce::String describe (const std::vector<int>& positions)
+    {
+        juce::StringArray texts;
+
+        for (auto position : positions)
+            texts.add (juce::String (position));
+
+        return "{ " + texts.joinIntoString (", ") + " }";
+    }
+
+    /**
+        Checks the recorded hits: the kick (left) plays every quarter note in pattern 0 and every half note in
+        pattern 1, the snare (right) plays on the second and fourth quarter in pattern 1 only, and pattern 1
+        takes over at the start of a bar. Positions are taken relative to the first kick, so a recording that
+        started before the transport in any way gives the same result.
+    */
+    bool checkRecording (const juce::File& recording, int kickLag, int snareLag, int xruns)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (recording.createInputStream().release(), true));
+
+        if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples <= 0)
+        {
+            fail ("no stereo recording in " + recording.getFullPathName());
+            return false;
+        }
+
+        const int length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> audio (2, length);
+        reader->read (&audio, 0, length, 0, true, true);
+
+        // A hit's sample is where its onset is found less the sound's own lag before its onset.
+        auto kicks = findOnsets (audio.getReadPointer (0), length);
+        auto snares = findOnsets (audio.getReadPointer (1), length);
+
+        for (auto& kick : kicks)
+            kick -= kickLag;
+
+        for (auto& snare : snares)
+            snare -= snareLag;
+
+        std::cout << "recorded " << length << " samples, " << kicks.size() << " kicks, " << snares.size() << " snares, "
+                  << xruns << " xruns while playing" << std::endl;
+
+        if (kicks.empty() || snares.empty())
+        {
+            fail ("missing hits: kicks " + describe (kicks) + ", snares " + describe (snares));
+            return false;
+        }
+
+        // The transport's first event plays at once, on the sample the start is served; the clock counts its
+        // first tick on that same sample, so every later event lies on a grid that begins one sample before
+        // it. The grid's origin is taken from the second kick.
+        if (kicks.size() < 2)
+        {
+            fail ("fewer than two kicks");
+            return false;
+        }
+
+        const int origin = kicks[1] - samplesPerQuarter;
+        std::vector<int> kickOffsets, snareOffsets;
+
+        for (auto kick : kicks)
+            kickOffsets.push_back (kick - origin);
+
+        for (auto snare : snares)
+            snareOffsets.push_back (snare - origin);
+
+        // The bar in which pattern 1 took over: its first snare is on the bar's second quarter.
+        const int firstSnare = snareOffsets.front() - samplesPerQuarter;
+        const int switchBar = firstSnare / samplesPerBar;
+
+        if (firstSnare < 0 || firstSnare % samplesPerBar != 0 || switchBar < 1)
+        {
+            fail ("the first snare is not on the second quarter of a bar after the first: " + describe (snareOffsets));
+            return false;
+        }
+
+        std::vector<int> expectedKicks{ firstEventOffset }, expectedSnares;
+        const int numBars = (kickOffsets.back() + snareOffsets.back()) / samplesPerBar + 2;
+
+        for (int bar = 0; bar < numBars; ++bar)
+        {
+            const int barStart = bar * samplesPerBar;
+
+            if (bar < switchBar)
+            {
+                for (int quarter = bar == 0 ? 1 : 0; quarter < 4; ++quarter)
+                    expectedKicks.push_back (barStart + quarter * samplesPerQuarter);
+            }
+            else
+            {
+                expectedKicks.push_back (barStart);
+                expectedKicks.push_back (barStart + 2 * samplesPerQuarter);
+                expectedSnares.push_back (barStart + samplesPerQuarter);
+                expectedSnares.push_back (barStart + 3 * samplesPerQuarter);
+            }
+        }
+
+        const auto matchesPrefix = [] (const std::vector<int>& actual, const std::vector<int>& expected)
+        { return actual.size() <= expected.size() && std::equal (actual.begin(), actual.end(), expected.begin()); };
+
+        bool passed = true;
+
+        if (! matchesPrefix (kickOffsets, expectedKicks))
+        {
+            fail ("kicks off their positions: " + describe (kickOffsets));
+            passed = false;
+        }
+
+        if (! matchesPrefix (snareOffsets, expectedSnares))
+        {
+            fail ("snares off their positions: " + describe (snareOffsets));
+            passed = false;
+        }
+
+        // Enough of both patterns must have been heard for the check to mean something.
+        if ((int) snareOffsets.size() < 4)
+        {
+            fail ("too few bars of the second pattern: " + describe (snareOffsets));
+            passed = false;
+        }
+
+        if (! passed && xruns > 0)
+            std::cerr << "(the audio path reported " << xruns << " xruns)" << std::endl;
+
+        if (passed)
+            std::cout << "pattern 1 took over at bar " << switchBar << "; every hit on its sample" << std::endl;
+
+        return passed;
+    }
+
+    //==============================================================================
+    /** Starts jack_capture on the host's outputs and waits until both are connected to it. */
+    bool startRecorder (ChildProcess& recorder, DummyJackServer& server, const juce::File& recording,
+                        const juce::File& log, int maximumSeconds)
+    {
+        if (! recorder.start ({ "jack_capture", "--daemon", "--recording-time", juce::String (maximumSeconds), "--port",
+                                clientName + ":out_1", "--port", clientName + ":out_2", recording.getFullPathName() },
+                              log))
             return false;
 
-        const auto reply =
-            runAndRead ({"jack_wait", "--server", name, "--wait", "--timeout", juce::String (serverWaitSeconds)},
-                        scratch, (serverWaitSeconds + 2) * 1000);
-        return reply.contains ("server is available") && server.isRunning();
-    }
-
-    /** The ports connected to this port, as jack_lsp lists them. */
-    juce::String connectionsOf (const juce::String& port)
-    {
-        return runAndRead ({"jack_lsp", "--server", name, "-c", port}, scratch);
-    }
-
-    juce::String getLog() const { return logFile.loadFileAsString(); }
-
-private:
-    juce::String name;
-    juce::File logFile, scratch;
-    ChildProcess server;
-    bool started = false;
-};
-
-//==============================================================================
-/** Passes the device's callbacks to the player and times each one: the longest, and how many took longer than
-    the audio they had to produce. */
-class TimedCallback : public juce::AudioIODeviceCallback
-{
-public:
-    explicit TimedCallback (juce::AudioIODeviceCallback& callbackToTime) : timed (callbackToTime) {}
-
-    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
-                                           int numOutputs, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext& context) override
-    {
-        const auto start = juce::Time::getHighResolutionTicks();
-        timed.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
-        const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
-
-        if (seconds > longestSeconds.load())
-            longestSeconds.store (seconds);
-
-        if (seconds * serverSampleRate > numSamples)
-            ++overruns;
-
-        ++callbacks;
-    }
-
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { timed.audioDeviceAboutToStart (device); }
-    void audioDeviceStopped() override { timed.audioDeviceStopped(); }
-
-    std::atomic<double> longestSeconds{0.0};
-    std::atomic<int> overruns{0}, callbacks{0};
-
-private:
-    juce::AudioIODeviceCallback& timed;
-};
-
-//==============================================================================
-/** The processor in the framework's player on the JACK device, as the standalone host runs it. */
-class PluginHost
-{
-public:
-    explicit PluginHost (int period) : requestedPeriod (period) {}
-
-    ~PluginHost() { close(); }
-
-    juce::String open()
-    {
-        deviceManager.getAvailableDeviceTypes(); // creates the device types
-        deviceManager.setCurrentAudioDeviceType ("JACK", true);
-
-        if (deviceManager.getCurrentDeviceTypeObject() == nullptr ||
-            deviceManager.getCurrentDeviceTypeObject()->getTypeName() != "JACK")
-            return "this build has no JACK device type";
-
-        juce::AudioDeviceManager::AudioDeviceSetup setup;
-        setup.outputDeviceName = "system";
-        setup.inputDeviceName = {};
-        setup.sampleRate = serverSampleRate;
-        setup.bufferSize = requestedPeriod;
-        setup.useDefaultInputChannels = false;
-        setup.inputChannels.clear();
-        setup.useDefaultOutputChannels = true;
-
-        if (auto error = deviceManager.initialise (0, 2, nullptr, false, {}, &setup); error.isNotEmpty())
-            return error;
-
-        if (auto error = deviceManager.setAudioDeviceSetup (setup, true); error.isNotEmpty())
-            return error;
-
-        if (deviceManager.getCurrentAudioDevice() == nullptr)
-            return "no JACK device opened";
-
-        player.setProcessor (&processor);
-        deviceManager.addAudioCallback (&timedPlayer);
-        return {};
-    }
-
-    void close()
-    {
-        deviceManager.removeAudioCallback (&timedPlayer);
-        player.setProcessor (nullptr);
-        deviceManager.closeAudioDevice();
-    }
-
-    void sendMidi (const juce::MidiMessage& message)
-    {
-        auto timed = message;
-        timed.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-        player.getMidiMessageCollector().addMessageToQueue (timed);
-    }
-
-    PeloxKvt1AudioProcessor processor;
-    juce::AudioDeviceManager deviceManager;
-    juce::AudioProcessorPlayer player;
-    TimedCallback timedPlayer{player};
-
-private:
-    int requestedPeriod;
-};
-
-//==============================================================================
-/** How far into a sound, played at full gain, its onset is found. */
-int onsetLagOf (const juce::AudioBuffer<float>& samples, int channel)
-{
-    const auto* data = samples.getReadPointer (juce::jmin (channel, samples.getNumChannels() - 1));
-
-    for (int i = 0; i < samples.getNumSamples(); ++i)
-        if (std::abs (data[i]) > onsetThreshold)
-            return i;
-
-    return 0;
-}
-
-/**
-    Loads a sound of the bundled kit into a track's list the way the sound panel does: the loader fills the
-    sound's inactive buffer at the processor's current rate, the sound joins the list while processing is
-    suspended, and the audio thread swaps its buffers in.
-*/
-bool addKitSound (PeloxKvt1AudioProcessor& processor, int track, const juce::String& fileName, int* onsetLag = nullptr,
-                  int lagChannel = 0)
-{
-    const auto file =
-        juce::File (processor.dataPath).getChildFile ("Sounds").getChildFile ("Pelox Kit").getChildFile (fileName);
-    auto sound = std::make_unique<TrackSound>();
-
-    bool samplesLoaded = false;
-
-    if (!processor.loadSoundFile (file, sound.get(), 0, &samplesLoaded) || !samplesLoaded)
-    {
-        fail ("the kit sound " + file.getFullPathName() + " did not load");
-        return false;
-    }
-
-    if (onsetLag != nullptr)
-        *onsetLag = onsetLagOf (sound->loadingSamples(), lagChannel);
-
-    sound->path = file.getFullPathName();
-    processor.suspendProcessing (true);
-    auto& added = *sound;
-    processor.sequencer.tracks[track].sounds.push_back (std::move (sound));
-    processor.suspendProcessing (false);
-    added.swapRequest.store (true);
-    return true;
-}
-
-void setStep (PeloxKvt1AudioProcessor& processor, int track, int pattern, int step, int half = 0)
-{
-    processor.sequencer.tracks[track].steps.at (pattern, 0, half, step) = 127;
-}
-
-/** Points the processor's data folder at a copy of the bundled one, so the files the program writes there
-    stay out of the source tree. */
-bool useBundledDataFolder (const juce::File& workFolder)
-{
-    const auto copy = workFolder.getChildFile ("data");
-
-    if (!juce::File (PELOX_SOURCE_DIR).getChildFile ("data").copyDirectoryTo (copy))
-    {
-        fail ("could not copy the bundled data folder");
-        return false;
-    }
-
-    Registry::setStandInFile (workFolder.getChildFile ("registry.xml"));
-    return writeRegistryString ("Data Path", copy.getFullPathName());
-}
-
-//==============================================================================
-std::vector<int> findOnsets (const float* samples, int numSamples)
-{
-    std::vector<int> onsets;
-    int quietRun = 0; // a sound already under way when the recording starts is not an onset
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (std::abs (samples[i]) <= onsetThreshold)
+        for (int waited = 0; waited < connectWaitMs; waited += 50)
         {
-            ++quietRun;
-            continue;
+            if (server.connectionsOf (clientName + ":out_1").contains ("jack_capture") &&
+                server.connectionsOf (clientName + ":out_2").contains ("jack_capture"))
+                return true;
+
+            if (! recorder.isRunning())
+                return false;
+
+            waitMs (50);
         }
 
-        if (quietRun >= quietBeforeOnset)
-            onsets.push_back (i);
-
-        quietRun = 0;
-    }
-
-    return onsets;
-}
-
-juce::String describe (const std::vector<int>& positions)
-{
-    juce::StringArray texts;
-
-    for (auto position : positions)
-        texts.add (juce::String (position));
-
-    return "{ " + texts.joinIntoString (", ") + " }";
-}
-
-/**
-    Checks the recorded hits: the kick (left) plays every quarter note in pattern 0 and every half note in
-    pattern 1, the snare (right) plays on the second and fourth quarter in pattern 1 only, and pattern 1
-    takes over at the start of a bar. Positions are taken relative to the first kick, so a recording that
-    started before the transport in any way gives the same result.
-*/
-bool checkRecording (const juce::File& recording, int kickLag, int snareLag, int xruns)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (recording.createInputStream().release(), true));
-
-    if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples <= 0)
-    {
-        fail ("no stereo recording in " + recording.getFullPathName());
         return false;
     }
 
-    const int length = (int)reader->lengthInSamples;
-    juce::AudioBuffer<float> audio (2, length);
-    reader->read (&audio, 0, length, 0, true, true);
-
-    // A hit's sample is where its onset is found less the sound's own lag before its onset.
-    auto kicks = findOnsets (audio.getReadPointer (0), length);
-    auto snares = findOnsets (audio.getReadPointer (1), length);
-
-    for (auto& kick : kicks)
-        kick -= kickLag;
-
-    for (auto& snare : snares)
-        snare -= snareLag;
-
-    std::cout << "recorded " << length << " samples, " << kicks.size() << " kicks, " << snares.size() << " snares, "
-              << xruns << " xruns while playing" << std::endl;
-
-    if (kicks.empty() || snares.empty())
+    /** Waits until a track has hit this many times, as the engine's flash requests report it. */
+    bool waitForHits (PeloxKvt1AudioProcessor& processor, int track, int count)
     {
-        fail ("missing hits: kicks " + describe (kicks) + ", snares " + describe (snares));
-        return false;
-    }
+        constexpr int pollMs = 10; // far below the 500 ms between two hits of a track here
+        constexpr int longestWaitMs = 60000;
+        const auto bit = 1u << (unsigned) track;
+        int hits = 0;
 
-    // The transport's first event plays at once, on the sample the start is served; the clock counts its
-    // first tick on that same sample, so every later event lies on a grid that begins one sample before
-    // it. The grid's origin is taken from the second kick.
-    if (kicks.size() < 2)
-    {
-        fail ("fewer than two kicks");
-        return false;
-    }
-
-    const int origin = kicks[1] - samplesPerQuarter;
-    std::vector<int> kickOffsets, snareOffsets;
-
-    for (auto kick : kicks)
-        kickOffsets.push_back (kick - origin);
-
-    for (auto snare : snares)
-        snareOffsets.push_back (snare - origin);
-
-    // The bar in which pattern 1 took over: its first snare is on the bar's second quarter.
-    const int firstSnare = snareOffsets.front() - samplesPerQuarter;
-    const int switchBar = firstSnare / samplesPerBar;
-
-    if (firstSnare < 0 || firstSnare % samplesPerBar != 0 || switchBar < 1)
-    {
-        fail ("the first snare is not on the second quarter of a bar after the first: " + describe (snareOffsets));
-        return false;
-    }
-
-    std::vector<int> expectedKicks{firstEventOffset}, expectedSnares;
-    const int numBars = (kickOffsets.back() + snareOffsets.back()) / samplesPerBar + 2;
-
-    for (int bar = 0; bar < numBars; ++bar)
-    {
-        const int barStart = bar * samplesPerBar;
-
-        if (bar < switchBar)
+        for (int waited = 0; waited < longestWaitMs; waited += pollMs)
         {
-            for (int quarter = bar == 0 ? 1 : 0; quarter < 4; ++quarter)
-                expectedKicks.push_back (barStart + quarter * samplesPerQuarter);
+            if ((processor.flashRequests.fetch_and (~bit) & bit) != 0 && ++hits == count)
+                return true;
+
+            waitMs (pollMs);
         }
-        else
-        {
-            expectedKicks.push_back (barStart);
-            expectedKicks.push_back (barStart + 2 * samplesPerQuarter);
-            expectedSnares.push_back (barStart + samplesPerQuarter);
-            expectedSnares.push_back (barStart + 3 * samplesPerQuarter);
-        }
-    }
 
-    const auto matchesPrefix = [] (const std::vector<int>& actual, const std::vector<int>& expected)
-    { return actual.size() <= expected.size() && std::equal (actual.begin(), actual.end(), expected.begin()); };
-
-    bool passed = true;
-
-    if (!matchesPrefix (kickOffsets, expectedKicks))
-    {
-        fail ("kicks off their positions: " + describe (kickOffsets));
-        passed = false;
-    }
-
-    if (!matchesPrefix (snareOffsets, expectedSnares))
-    {
-        fail ("snares off their positions: " + describe (snareOffsets));
-        passed = false;
-    }
-
-    // Enough of both patterns must have been heard for the check to mean something.
-    if ((int)snareOffsets.size() < 4)
-    {
-        fail ("too few bars of the second pattern: " + describe (snareOffsets));
-        passed = false;
-    }
-
-    if (!passed && xruns > 0)
-        std::cerr << "(the audio path reported " << xruns << " xruns)" << std::endl;
-
-    if (passed)
-        std::cout << "pattern 1 took over at bar " << switchBar << "; every hit on its sample" << std::endl;
-
-    return passed;
-}
-
-//==============================================================================
-/** Starts jack_capture on the host's outputs and waits until both are connected to it. */
-bool startRecorder (ChildProcess& recorder, DummyJackServer& server, const juce::File& recording, const juce::File& log,
-                    int maximumSeconds)
-{
-    if (!recorder.start ({"jack_capture", "--daemon", "--recording-time", juce::String (maximumSeconds), "--port",
-                          clientName + ":out_1", "--port", clientName + ":out_2", recording.getFullPathName()},
-                         log))
+        fail ("track " + juce::String (track + 1) + " hit only " + juce::String (hits) + " times");
         return false;
+    }
 
-    for (int waited = 0; waited < connectWaitMs; waited += 50)
+    /**
+        The session as the standalone program keeps it: a saved state, written here by a processor of its own on
+        the same data folder. Pattern 0: kick on every quarter. Pattern 1: kick on 1 and 3, snare on 2 and 4. One
+        bar each; the kick is panned hard left and the snare hard right, so each has a channel of its own. The
+        sounds are the kit's kick and snare, kept by their files; notes 48 and up select patterns.
+    */
+    bool makeSessionState (juce::MemoryBlock& state)
     {
-        if (server.connectionsOf (clientName + ":out_1").contains ("jack_capture") &&
-            server.connectionsOf (clientName + ":out_2").contains ("jack_capture"))
-            return true;
+        PeloxKvt1AudioProcessor author;
 
-        if (!recorder.isRunning())
+        if (! author.isLoaded())
+        {
+            fail ("the bundled data folder did not load: " + author.dataFolderMessage);
             return false;
+        }
 
-        waitMs (50);
+        auto& sequencer = author.sequencer;
+        sequencer.tracks[0].pan = -1.0f;
+        sequencer.tracks[1].pan = 1.0f;
+
+        for (int pattern = 0; pattern < 2; ++pattern)
+            sequencer.maxVariations[pattern] = 1;
+
+        for (int step : { 0, 4, 8, 12 })
+            setStep (author, 0, 0, step);
+
+        for (int step : { 0, 8 })
+            setStep (author, 0, 1, step);
+
+        for (int step : { 4, 12 })
+            setStep (author, 1, 1, step);
+
+        sequencer.remotePatternMode = RemotePatternMode::noteNumber;
+        const auto kit = juce::File (author.dataPath).getChildFile ("Sounds").getChildFile ("Pelox Kit");
+        const char* const soundFiles[] = { "Kick.wav", "Snare.wav" };
+
+        for (int track = 0; track < 2; ++track)
+        {
+            auto sound = std::make_unique<TrackSound>();
+            sound->path = kit.getChildFile (soundFiles[track]).getFullPathName();
+            sequencer.tracks[track].sounds.push_back (std::move (sound)); // no audio runs in this processor
+        }
+
+        author.getStateInformation (state);
+
+        if (state.isEmpty())
+            fail ("no state was written");
+
+        return ! state.isEmpty();
     }
 
-    return false;
-}
-
-/** Waits until a track has hit this many times, as the engine's flash requests report it. */
-bool waitForHits (PeloxKvt1AudioProcessor& processor, int track, int count)
-{
-    constexpr int pollMs = 10; // far below the 500 ms between two hits of a track here
-    constexpr int longestWaitMs = 60000;
-    const auto bit = 1u << (unsigned)track;
-    int hits = 0;
-
-    for (int waited = 0; waited < longestWaitMs; waited += pollMs)
+    /** The buffer of a newly added sound that holds its samples, whether or not the audio thread swapped it in
+        yet (the other one is empty); nullptr when neither does. */
+    const juce::AudioBuffer<float>* loadedSamplesOf (const TrackSound& sound)
     {
-        if ((processor.flashRequests.fetch_and (~bit) & bit) != 0 && ++hits == count)
-            return true;
+        for (auto& buffer : sound.buffers)
+            if (buffer.getNumSamples() > 0)
+                return &buffer;
 
-        waitMs (pollMs);
+        return nullptr;
     }
 
-    fail ("track " + juce::String (track + 1) + " hit only " + juce::String (hits) + " times");
-    return false;
-}
-
-int runCheck (const juce::File& workFolder)
-{
-    DummyJackServer server (workFolder, checkPeriod, true);
-
-    if (!server.waitUntilReady())
+    int runCheck (const juce::File& workFolder)
     {
-        fail ("the JACK server did not start:\n" + server.getLog());
-        return 1;
-    }
+        DummyJackServer server (workFolder, checkPeriod, true);
 
-    if (!useBundledDataFolder (workFolder))
-        return 1;
+        if (! server.waitUntilReady())
+        {
+            fail ("the JACK server did not start:\n" + server.getLog());
+            return 1;
+        }
 
-    PluginHost host (checkPeriod);
-    auto& processor = host.processor;
+        if (! useBundledDataFolder (workFolder))
+            return 1;
 
-    if (!processor.isLoaded())
-    {
-        fail ("the bundled data folder did not load: " + processor.dataFolderMessage);
-        return 1;
-    }
+        juce::MemoryBlock sessionState;
 
-    // Pattern 0: kick on every quarter. Pattern 1: kick on 1 and 3, snare on 2 and 4. One bar each; the
-    // kick is panned hard left and the snare hard right, so each has a channel of its own.
-    auto& sequencer = processor.sequencer;
-    sequencer.tracks[0].pan = -1.0f;
-    sequencer.tracks[1].pan = 1.0f;
+        if (! makeSessionState (sessionState))
+            return 1;
 
-    for (int pattern = 0; pattern < 2; ++pattern)
-        sequencer.maxVariations[pattern] = 1;
+        PluginHost host (checkPeriod);
+        auto& processor = host.processor;
 
-    for (int step : {0, 4, 8, 12})
-        setStep (processor, 0, 0, step);
+        if (! processor.isLoaded())
+        {
+            fail ("the bundled data folder did not load: " + processor.dataFolderMessage);
+            return 1;
+        }
 
-    for (int step : {0, 8})
-        setStep (processor, 0, 1, step);
+        // The device runs the processor at the server's rate before the state is restored and its sounds load,
+        // as in the standalone program.
+        if (auto error = host.open(); error.isNotEmpty())
+        {
+            fail ("could not open the JACK device: " + error);
+            return 1;
+        }
 
-    for (int step : {4, 12})
-        setStep (processor, 1, 1, step);
+        processor.setStateInformation (sessionState.getData(), (int) sessionState.getSize());
+        processor.waitForSoundRequests();
+        int lags[2] = {};
 
-    sequencer.remotePatternMode = RemotePatternMode::noteNumber;
+        for (int track = 0; track < 2; ++track)
+        {
+            auto* sound = processor.sequencer.tracks[track].getSound (0);
+            const auto* samples = sound == nullptr ? nullptr : loadedSamplesOf (*sound);
 
-    // The device runs the processor at the server's rate before the sounds load, as in the standalone
-    // program, whose saved state is restored after its devices open.
-    if (auto error = host.open(); error.isNotEmpty())
-    {
-        fail ("could not open the JACK device: " + error);
-        return 1;
-    }
-
-    // Every hit here plays at full gain on its side (step and accent at 127, the pan sending all of it to
-    // one channel), so each sound's lag before its onset is read from the data the loader produced.
-    int kickLag = 0, snareLag = 0;
-
-    if (!addKitSound (processor, 0, "Kick.wav", &kickLag, 0) || !addKitSound (processor, 1, "Snare.wav", &snareLag, 1))
-        return 1;
-
-    // The recorder stops by itself after this long, counted in recorded frames, and then finishes its file.
-    constexpr int recordingSeconds = 16;
-    const auto recording = workFolder.getChildFile ("check.wav");
-    ChildProcess recorder;
-
-    if (!startRecorder (recorder, server, recording, workFolder.getChildFile ("jack_capture.log"), recordingSeconds))
-    {
-        fail ("jack_capture did not connect:\n" + workFolder.getChildFile ("jack_capture.log").loadFileAsString());
-        return 1;
-    }
-
-    // The recorder is connected: start the transport through the processor's own request, switch to
-    // pattern 1 by MIDI note in the third bar, let three bars of it play, stop. The steps are timed by the
-    // hits the engine reports, so a slow machine stretches the wall-clock time but not the music.
-    constexpr int startDelayMs = 250;
-    waitMs (startDelayMs);
-    const int xrunsBeforeStart = host.deviceManager.getXRunCount();
-    processor.transportRequest.store ((int)TransportRequest::start);
-    constexpr int kicksBeforeSwitch = 10;
-    constexpr int snaresBeforeStop = 6;
-
-    if (!waitForHits (processor, 0, kicksBeforeSwitch))
-        return 1;
-
-    host.sendMidi (juce::MidiMessage::noteOn (1, patternSwitchNote, (juce::uint8)100));
-    host.sendMidi (juce::MidiMessage::noteOff (1, patternSwitchNote));
-
-    if (!waitForHits (processor, 1, snaresBeforeStop))
-        return 1;
-
-    processor.transportRequest.store ((int)TransportRequest::stop);
-
-    const int xruns = host.deviceManager.getXRunCount() - xrunsBeforeStart;
-    constexpr int recorderEndWaitMs = 60000;
-
-    if (!recorder.waitForExit (recorderEndWaitMs))
-    {
-        fail ("jack_capture did not finish its recording");
-        return 1;
-    }
-
-    host.close();
-
-    return checkRecording (recording, kickLag, snareLag, xruns) ? 0 : 1;
-}
-
-//==============================================================================
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double)usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1.0e-6 + (double)usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec * 1.0e-6;
-}
-
-int runSoak (const juce::File& workFolder, int seconds, int period)
-{
-    DummyJackServer server (workFolder, period, false); // as JACK usually runs
-
-    if (!server.waitUntilReady())
-    {
-        fail ("the JACK server did not start:\n" + server.getLog());
-        return 1;
-    }
-
-    if (!useBundledDataFolder (workFolder))
-        return 1;
-
-    PluginHost host (period);
-    auto& processor = host.processor;
-
-    if (!processor.isLoaded())
-    {
-        fail ("the bundled data folder did not load: " + processor.dataFolderMessage);
-        return 1;
-    }
-
-    // Every half of every step on all eight tracks, four kit sounds per track: each 1/32 starts 32 voices.
-    const juce::StringArray kit{"Kick.wav",        "Snare.wav",   "Hat Closed.wav", "Hat Open.wav", "Clap.wav",
-                                "Rim.wav",         "Tom Low.wav", "Tom Mid.wav",    "Tom High.wav", "Cymbal Crash.wav",
-                                "Cymbal Ride.wav", "Cowbell.wav", "Shaker.wav"};
-    constexpr int soundsPerTrack = 4;
-    constexpr int controllerBase = 40; // numbers the bundled controller map leaves free
-    auto& sequencer = processor.sequencer;
-    processor.midiCcEnabled = true;
-
-    for (int track = 0; track < EngineLimits::numTracks; ++track)
-    {
-        for (int step = 0; step < EngineLimits::numSteps; ++step)
-            for (int half = 0; half < EngineLimits::numHalves; ++half)
-                for (int variation = 0; variation < EngineLimits::numVariations; ++variation)
-                    sequencer.tracks[track].steps.at (0, variation, half, step) = 127;
-
-        sequencer.tracks[track].volume = 0.1f;
-        sequencer.tracks[track].panCc = controllerBase + track;
-        sequencer.tracks[track].speedCc = controllerBase + EngineLimits::numTracks + track;
-    }
-
-    if (auto error = host.open(); error.isNotEmpty())
-    {
-        fail ("could not open the JACK device: " + error);
-        return 1;
-    }
-
-    for (int track = 0; track < EngineLimits::numTracks; ++track)
-        for (int sound = 0; sound < soundsPerTrack; ++sound)
-            if (!addKitSound (processor, track, kit[(track * soundsPerTrack + sound) % kit.size()]))
+            if (samples == nullptr)
+            {
+                fail ("the state's sound of track " + juce::String (track + 1) + " did not load");
                 return 1;
+            }
 
-    auto* device = host.deviceManager.getCurrentAudioDevice();
-    std::cout << "soak: " << seconds << " s, " << device->getCurrentSampleRate() << " Hz, "
-              << device->getCurrentBufferSizeSamples() << " frames per period, " << juce::SystemStats::getNumCpus()
-              << " CPUs" << std::endl;
+            // Every hit here plays at full gain on its side (step and accent at 127, the pan sending all of it to
+            // one channel), so each sound's lag before its onset is read from its own data.
+            lags[track] = onsetLagOf (*samples, track);
+        }
 
-    // A fifth of the time with the transport stopped first: the xruns the machine and the server cause
-    // by themselves, without the engine's work.
-    const int idleSeconds = juce::jmax (1, seconds / 5);
-    waitMs (idleSeconds * 1000);
-    const int idleXruns = host.deviceManager.getXRunCount();
-    processor.transportRequest.store ((int)TransportRequest::start);
+        const int kickLag = lags[0], snareLag = lags[1];
 
-    constexpr int sliceMs = 100;
-    double loadSum = 0.0, loadPeak = 0.0;
-    int slices = 0;
-    const double cpuAtStart = processCpuSeconds();
-    const double wallAtStart = juce::Time::getMillisecondCounterHiRes();
+        // The recorder stops by itself after this long, counted in recorded frames, and then finishes its file.
+        constexpr int recordingSeconds = 16;
+        const auto recording = workFolder.getChildFile ("check.wav");
+        ChildProcess recorder;
 
-    for (int elapsed = 0; elapsed < seconds * 1000; elapsed += sliceMs)
-    {
-        // Controllers keep moving pan and speed while the pattern plays.
-        const int value = (slices * 7) % 128;
-        host.sendMidi (
-            juce::MidiMessage::controllerEvent (1, controllerBase + slices % EngineLimits::numTracks, value));
-        host.sendMidi (juce::MidiMessage::controllerEvent (
-            1, controllerBase + EngineLimits::numTracks + slices % EngineLimits::numTracks, 32 + value / 4));
-        waitMs (sliceMs);
+        if (! startRecorder (recorder, server, recording, workFolder.getChildFile ("jack_capture.log"),
+                             recordingSeconds))
+        {
+            fail ("jack_capture did not connect:\n" + workFolder.getChildFile ("jack_capture.log").loadFileAsString());
+            return 1;
+        }
 
-        const double load = host.deviceManager.getCpuUsage();
-        loadSum += load;
-        loadPeak = juce::jmax (loadPeak, load);
-        ++slices;
+        // The recorder is connected: start the transport through the processor's own request, switch to
+        // pattern 1 by MIDI note in the third bar, let three bars of it play, stop. The steps are timed by the
+        // hits the engine reports, so a slow machine stretches the wall-clock time but not the music.
+        constexpr int startDelayMs = 250;
+        waitMs (startDelayMs);
+        const int xrunsBeforeStart = host.deviceManager.getXRunCount();
+        processor.transportRequest.store ((int) TransportRequest::start);
+        constexpr int kicksBeforeSwitch = 10;
+        constexpr int snaresBeforeStop = 6;
+
+        if (! waitForHits (processor, 0, kicksBeforeSwitch))
+            return 1;
+
+        host.sendMidi (juce::MidiMessage::noteOn (1, patternSwitchNote, (juce::uint8) 100));
+        host.sendMidi (juce::MidiMessage::noteOff (1, patternSwitchNote));
+
+        if (! waitForHits (processor, 1, snaresBeforeStop))
+            return 1;
+
+        processor.transportRequest.store ((int) TransportRequest::stop);
+
+        const int xruns = host.deviceManager.getXRunCount() - xrunsBeforeStart;
+        constexpr int recorderEndWaitMs = 60000;
+
+        if (! recorder.waitForExit (recorderEndWaitMs))
+        {
+            fail ("jack_capture did not finish its recording");
+            return 1;
+        }
+
+        host.close();
+
+        return checkRecording (recording, kickLag, snareLag, xruns) ? 0 : 1;
     }
 
-    const double wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallAtStart) * 0.001;
-    const double cpuSeconds = processCpuSeconds() - cpuAtStart;
-    const int xruns = host.deviceManager.getXRunCount() - idleXruns;
-    const double periodMs = 1000.0 * period / serverSampleRate;
-    int voices = 0;
+    //==============================================================================
+    double processCpuSeconds()
+    {
+        rusage usage{};
+        getrusage (RUSAGE_SELF, &usage);
+        return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1.0e-6 + (double) usage.ru_stime.tv_sec +
+               usage.ru_stime.tv_usec * 1.0e-6;
+    }
 
-    for (auto& track : sequencer.tracks)
-        voices += track.voices.size();
+    int runSoak (const juce::File& workFolder, int seconds, int period)
+    {
+        DummyJackServer server (workFolder, period, false); // as JACK usually runs
 
-    processor.transportRequest.store ((int)TransportRequest::stop);
-    waitMs (sliceMs);
-    host.close();
+        if (! server.waitUntilReady())
+        {
+            fail ("the JACK server did not start:\n" + server.getLog());
+            return 1;
+        }
 
-    std::cout << "xruns while stopped: " << idleXruns << " in " << idleSeconds << " s\n"
-              << "xruns while playing: " << xruns << " in " << juce::String (wallSeconds, 1) << " s\n"
-              << "callback load (share of the period): mean " << juce::String (100.0 * loadSum / slices, 1)
-              << " %, peak " << juce::String (100.0 * loadPeak, 1) << " %\n"
-              << "process CPU: " << juce::String (cpuSeconds, 1) << " s in " << juce::String (wallSeconds, 1) << " s ("
-              << juce::String (100.0 * cpuSeconds / wallSeconds, 1) << " % of one core)\n"
-              << "longest callback: " << juce::String (1000.0 * host.timedPlayer.longestSeconds.load(), 2)
-              << " ms of a " << juce::String (periodMs, 2)
-              << " ms period; callbacks longer than their period: " << host.timedPlayer.overruns.load() << " of "
-              << host.timedPlayer.callbacks.load() << "\n"
-              << "voices playing at the end: " << voices << std::endl;
-    return 0;
-}
+        if (! useBundledDataFolder (workFolder))
+            return 1;
+
+        PluginHost host (period);
+        auto& processor = host.processor;
+
+        if (! processor.isLoaded())
+        {
+            fail ("the bundled data folder did not load: " + processor.dataFolderMessage);
+            return 1;
+        }
+
+        // Every half of every step on all eight tracks, four kit sounds per track: each 1/32 starts 32 voices.
+        const juce::StringArray kit{ "Kick.wav",     "Snare.wav",        "Hat Closed.wav",  "Hat Open.wav",
+                                     "Clap.wav",     "Rim.wav",          "Tom Low.wav",     "Tom Mid.wav",
+                                     "Tom High.wav", "Cymbal Crash.wav", "Cymbal Ride.wav", "Cowbell.wav",
+                                     "Shaker.wav" };
+        constexpr int soundsPerTrack = 4;
+        constexpr int controllerBase = 40; // numbers the bundled controller map leaves free
+        auto& sequencer = processor.sequencer;
+        processor.midiCcEnabled = true;
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+        {
+            for (int step = 0; step < EngineLimits::numSteps; ++step)
+                for (int half = 0; half < EngineLimits::numHalves; ++half)
+                    for (int variation = 0; variation < EngineLimits::numVariations; ++variation)
+                        sequencer.tracks[track].steps.at (0, variation, half, step) = 127;
+
+            sequencer.tracks[track].volume = 0.1f;
+            sequencer.tracks[track].panCc = controllerBase + track;
+            sequencer.tracks[track].speedCc = controllerBase + EngineLimits::numTracks + track;
+        }
+
+        if (auto error = host.open(); error.isNotEmpty())
+        {
+            fail ("could not open the JACK device: " + error);
+            return 1;
+        }
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+            for (int sound = 0; sound < soundsPerTrack; ++sound)
+                if (! addKitSound (processor, track, kit[(track * soundsPerTrack + sound) % kit.size()]))
+                    return 1;
+
+        auto* device = host.deviceManager.getCurrentAudioDevice();
+        std::cout << "soak: " << seconds << " s, " << device->getCurrentSampleRate() << " Hz, "
+                  << device->getCurrentBufferSizeSamples() << " frames per period, " << juce::SystemStats::getNumCpus()
+                  << " CPUs" << std::endl;
+
+        // A fifth of the time with the transport stopped first: the xruns the machine and the server cause
+        // by themselves, without the engine's work.
+        const int idleSeconds = juce::jmax (1, seconds / 5);
+        waitMs (idleSeconds * 1000);
+        const int idleXruns = host.deviceManager.getXRunCount();
+        processor.transportRequest.store ((int) TransportRequest::start);
+
+        constexpr int sliceMs = 100;
+        double loadSum = 0.0, loadPeak = 0.0;
+        int slices = 0;
+        const double cpuAtStart = processCpuSeconds();
+        const double wallAtStart = juce::Time::getMillisecondCounterHiRes();
+
+        for (int elapsed = 0; elapsed < seconds * 1000; elapsed += sliceMs)
+        {
+            // Controllers keep moving pan and speed while the pattern plays.
+            const int value = (slices * 7) % 128;
+            host.sendMidi (
+                juce::MidiMessage::controllerEvent (1, controllerBase + slices % EngineLimits::numTracks, value));
+            host.sendMidi (juce::MidiMessage::controllerEvent (
+                1, controllerBase + EngineLimits::numTracks + slices % EngineLimits::numTracks, 32 + value / 4));
+            waitMs (sliceMs);
+
+            const double load = host.deviceManager.getCpuUsage();
+            loadSum += load;
+            loadPeak = juce::jmax (loadPeak, load);
+            ++slices;
+        }
+
+        const double wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallAtStart) * 0.001;
+        const double cpuSeconds = processCpuSeconds() - cpuAtStart;
+        const int xruns = host.deviceManager.getXRunCount() - idleXruns;
+        const double periodMs = 1000.0 * period / serverSampleRate;
+        int voices = 0;
+
+        for (auto& track : sequencer.tracks)
+            voices += track.voices.size();
+
+        processor.transportRequest.store ((int) TransportRequest::stop);
+        waitMs (sliceMs);
+        host.close();
+
+        std::cout << "xruns while stopped: " << idleXruns << " in " << idleSeconds << " s\n"
+                  << "xruns while playing: " << xruns << " in " << juce::String (wallSeconds, 1) << " s\n"
+                  << "callback load (share of the period): mean " << juce::String (100.0 * loadSum / slices, 1)
+                  << " %, peak " << juce::String (100.0 * loadPeak, 1) << " %\n"
+                  << "process CPU: " << juce::String (cpuSeconds, 1) << " s in " << juce::String (wallSeconds, 1)
+                  << " s (" << juce::String (100.0 * cpuSeconds / wallSeconds, 1) << " % of one core)\n"
+                  << "longest callback: " << juce::String (1000.0 * host.timedPlayer.longestSeconds.load(), 2)
+                  << " ms of a " << juce::String (periodMs, 2)
+                  << " ms period; callbacks longer than their period: " << host.timedPlayer.overruns.load() << " of "
+                  << host.timedPlayer.callbacks.load() << "\n"
+                  << "voices playing at the end: " << voices << std::endl;
+        return 0;
+    }
 } // namespace
 
 int main (int argc, char** argv)
