@@ -62,7 +62,7 @@ public:
 
         const bool forked = processId > 0;
 
-        if (!forked)
+        if (! forked)
             processId = 0;
 
         return forked;
@@ -88,7 +88,7 @@ public:
     /** Waits for the program to end by itself; false when it still runs after the timeout. */
     bool waitForExit (int timeoutMs)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
         while (isRunning())
         {
@@ -104,12 +104,12 @@ public:
     /** Asks the program to end with this signal, waits a while, then kills it. */
     void stop (int signal = SIGTERM, int graceMs = 5000)
     {
-        if (!isRunning())
+        if (! isRunning())
             return;
 
         ::kill (processId, signal);
 
-        if (!waitForExit (graceMs))
+        if (! waitForExit (graceMs))
         {
             ::kill (processId, SIGKILL);
             waitpid (processId, nullptr, 0);
@@ -136,7 +136,7 @@ inline juce::String runAndRead (const juce::StringArray& arguments, const juce::
     scratchFile.deleteFile();
     ChildProcess child;
 
-    if (!child.start (arguments, scratchFile) || !child.waitForExit (timeoutMs))
+    if (! child.start (arguments, scratchFile) || ! child.waitForExit (timeoutMs))
         return {};
 
     return scratchFile.loadFileAsString();

@@ -234,21 +234,21 @@ TEST (RealTime, MidiInputAllocatesNothing)
 
     for (auto& track : harness->sequencer.tracks)
     {
-        int* rows[] = {&track.volumeCc,         &track.panCc,
-                       &track.reverseCc,        &track.attackCc,
-                       &track.decayCc,          &track.muteCc,
-                       &track.soloCc,           &track.speedCc,
-                       &track.euclideanBeatsCc, &track.euclideanOffsetCc,
-                       &track.soundsLoopedCc,   &track.loopDecayCc,
-                       &track.probabilityCc};
+        int* rows[] = { &track.volumeCc,         &track.panCc,
+                        &track.reverseCc,        &track.attackCc,
+                        &track.decayCc,          &track.muteCc,
+                        &track.soloCc,           &track.speedCc,
+                        &track.euclideanBeatsCc, &track.euclideanOffsetCc,
+                        &track.soundsLoopedCc,   &track.loopDecayCc,
+                        &track.probabilityCc };
 
         for (size_t row = 0; row < std::size (rows); ++row)
-            *rows[row] = firstController + (int)row;
+            *rows[row] = firstController + (int) row;
     }
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    harness->transportRequest.store ((int)TransportRequest::start);
+    harness->transportRequest.store ((int) TransportRequest::start);
     harness->processBlock (buffer, midi);
 
     long allocated = 0, freed = 0;
