@@ -223,10 +223,13 @@ void PeloxKvt1AudioProcessor::serveSwapRequests (int trackIndex) noexcept
 
     for (auto& sound : track.sounds)
     {
-        // A plain load first: the exchange is a locked operation, too dear for every sound at every sample.
-        if (sound->swapRequest.load (std::memory_order_relaxed) && sound->swapRequest.exchange (false))
+        // Only the loader sets the request, and never while it is pending, so a load and a store serve it
+        // (cheaper than an exchange at every sound and sample). The request is reset after the flip: a message
+        // thread that sees it served also sees the new active buffer, and loads into the other one.
+        if (sound->swapRequest.load (std::memory_order_acquire))
         {
             sound->activeBuffer = 1 - sound->activeBuffer;
+            sound->swapRequest.store (false, std::memory_order_release);
             anySwapped = true;
         }
     }
