@@ -2,6 +2,9 @@
 
 #include "ProcessorHarness.h"
 #include "engine/RegistryStandIn.h"
+#include "ui/FullScreenFlashWindow.h"
+#include "ui/FullScreenWindow.h"
+#include "ui/PClockMatrixWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -269,4 +272,35 @@ TEST (DataFolder, WithoutAValidFolderTheProcessorWaitsWithItsMessage)
         // Its destructor stored nothing.
         EXPECT_FALSE (noSkins.folder.getChildFile ("Pelox KVT0 Settings.xml").exists()) << c.what;
     }
+}
+
+namespace
+{
+    /** Counts how many windows of its kind were deleted. */
+    template <typename WindowType>
+    struct CountedWindow : public WindowType
+    {
+        explicit CountedWindow (int& deletedCount) : deleted (deletedCount) {}
+        ~CountedWindow() override { ++deleted; }
+        int& deleted;
+    };
+} // namespace
+
+TEST (ProcessorLifetime, DestructionDeletesEveryWindowItStillOwns)
+{
+    // (The settings window is an alert window, which needs a display to be built at all.)
+    int fullScreen = 0, clockMatrix = 0, flash = 0;
+
+    {
+        ProcessorHarness harness;
+        auto& p = *harness;
+        p.fullScreenWindow.reset (new CountedWindow<FullScreenWindow> (fullScreen));
+        p.clockMatrixWindow.reset (new CountedWindow<PClockMatrixWindow> (clockMatrix));
+        p.flashWindows.emplace_back (new CountedWindow<FullScreenFlashWindow> (flash));
+        p.flashWindows.emplace_back (new CountedWindow<FullScreenFlashWindow> (flash));
+    }
+
+    EXPECT_EQ (fullScreen, 1);
+    EXPECT_EQ (clockMatrix, 1);
+    EXPECT_EQ (flash, 2);
 }
