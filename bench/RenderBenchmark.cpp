@@ -16,7 +16,7 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    int seconds = 60; // audio rendered per case; the first argument may change it (for profiling)
+    int seconds = 60;            // audio rendered per case; the first argument may change it (for profiling)
     constexpr int timedRuns = 3; // the best of these is reported
 
     std::unique_ptr<PeloxKvt1AudioProcessor> makeProcessor()
@@ -43,10 +43,10 @@ namespace
             for (int frame = 0; frame < numFrames; ++frame)
             {
                 const double envelope = std::exp (-5.0 * frame / numFrames);
-                samples.setSample (channel, frame,
-                                   (float) (0.5 * envelope
-                                            * std::sin (juce::MathConstants<double>::twoPi * channelFrequency * frame
-                                                        / sampleRate)));
+                samples.setSample (
+                    channel, frame,
+                    (float) (0.5 * envelope *
+                             std::sin (juce::MathConstants<double>::twoPi * channelFrequency * frame / sampleRate)));
             }
         }
 
@@ -106,8 +106,7 @@ namespace
 
     /** Renders the minute in blocks; counts the voices alive at the end of each block times the block length
         when countVoices is set (a separate, untimed pass with one-sample blocks counts exactly). */
-    double renderMinute (const std::function<void (PeloxKvt1AudioProcessor&)>& setUp, int block,
-                         bool countVoices)
+    double renderMinute (const std::function<void (PeloxKvt1AudioProcessor&)>& setUp, int block, bool countVoices)
     {
         auto processor = makeProcessor();
         setUp (*processor);

@@ -15,21 +15,23 @@ namespace
     constexpr double beatsPerBar = 4.0;
     constexpr double barsPerTick = 0.001953125; // 1 / 512 ticks per bar
 
-    int limitPattern (int pattern) noexcept { return juce::jlimit (0, EngineLimits::numPatterns - 1, pattern); }
+    int limitPattern (int pattern) noexcept
+    {
+        return juce::jlimit (0, EngineLimits::numPatterns - 1, pattern);
+    }
 
     bool isMidiNoteClock (int clockTriggerMode) noexcept
     {
-        return clockTriggerMode == ClockTriggerMode::notes32VelBelow20Resets
-               || clockTriggerMode == ClockTriggerMode::notes32VelAbove120Resets
-               || clockTriggerMode == ClockTriggerMode::notes16OnOffVelAbove120Resets;
+        return clockTriggerMode == ClockTriggerMode::notes32VelBelow20Resets ||
+               clockTriggerMode == ClockTriggerMode::notes32VelAbove120Resets ||
+               clockTriggerMode == ClockTriggerMode::notes16OnOffVelAbove120Resets;
     }
 
     /** Recomputes the tick length when the tempo or the sample rate changed. */
     void updateTickLength (Sequencer& sequencer) noexcept
     {
-        const float bpm = sequencer.useInternalBpm
-                              ? (float) InternalTempo::limitInternalBpm (sequencer.internalBpm)
-                              : *sequencer.bpmSource;
+        const float bpm = sequencer.useInternalBpm ? (float) InternalTempo::limitInternalBpm (sequencer.internalBpm)
+                                                   : *sequencer.bpmSource;
         const float rate = sequencer.sampleRateSource->load (std::memory_order_relaxed);
 
         if (bpm == sequencer.cachedBpm && rate == sequencer.cachedSampleRate)

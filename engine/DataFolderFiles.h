@@ -7,26 +7,26 @@
 /** File names of the data folder, and how its property files are opened. [message thread] */
 namespace DataFolderFiles
 {
-inline const juce::String productName{"Pelox KVT0"};
-inline const juce::String settingsFileName = productName + " Settings.xml";
-inline const juce::String controllerMapFileName = productName + " MIDI CC.xml";
-inline const juce::String skinFileName = productName + " Skin.xml";
-inline const juce::String skinsFolderName{"Skins"};
+    inline const juce::String productName { "Pelox KVT0" };
+    inline const juce::String settingsFileName = productName + " Settings.xml";
+    inline const juce::String controllerMapFileName = productName + " MIDI CC.xml";
+    inline const juce::String skinFileName = productName + " Skin.xml";
+    inline const juce::String skinsFolderName { "Skins" };
 
-/**
-    Opens a property file with the framework's default options (XML format, 3 s save delay) and the program's
-    name. A file that does not exist yet opens empty; a file that reads as no properties opens empty too.
-    Null when the object cannot be made on that path: something other than a file stands there, or the file
-    cannot be opened for reading.
-*/
-inline std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file, bool doNotSave)
-{
-    if (file.exists() && (!file.existsAsFile() || !juce::FileInputStream (file).openedOk()))
-        return nullptr;
+    /**
+        Opens a property file with the framework's default options (XML format, 3 s save delay) and the program's
+        name. A file that does not exist yet opens empty; a file that reads as no properties opens empty too.
+        Null when the object cannot be made on that path: something other than a file stands there, or the file
+        cannot be opened for reading.
+    */
+    inline std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file, bool doNotSave)
+    {
+        if (file.exists() && (! file.existsAsFile() || ! juce::FileInputStream (file).openedOk()))
+            return nullptr;
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = productName;
-    options.doNotSave = doNotSave;
-    return std::make_unique<juce::PropertiesFile> (file, options);
-}
+        juce::PropertiesFile::Options options;
+        options.applicationName = productName;
+        options.doNotSave = doNotSave;
+        return std::make_unique<juce::PropertiesFile> (file, options);
+    }
 } // namespace DataFolderFiles

@@ -6,44 +6,44 @@
 
 namespace
 {
-constexpr int numTracksInMap = 8;
+    constexpr int numTracksInMap = 8;
 
-struct ControllerKey
-{
-    const char* suffix;
-    int SequencerTrack::*field;
-};
+    struct ControllerKey
+    {
+        const char* suffix;
+        int SequencerTrack::*field;
+    };
 
-// The per-track controller numbers, read in this order after "Start Stop".
-const ControllerKey controllerKeys[] = {
-    {" Mute", &SequencerTrack::muteCc},
-    {" Solo", &SequencerTrack::soloCc},
-    {" Volume", &SequencerTrack::volumeCc},
-    {" Attack", &SequencerTrack::attackCc},
-    {" Decay", &SequencerTrack::decayCc},
-    {" Reverse", &SequencerTrack::reverseCc},
-    {" Pan", &SequencerTrack::panCc},
-    {" Speed", &SequencerTrack::speedCc},
-    {" Euclidean Offset", &SequencerTrack::euclideanOffsetCc},
-    {" Euclidean Beats", &SequencerTrack::euclideanBeatsCc},
-    {" Sounds Looped", &SequencerTrack::soundsLoopedCc},
-    {" Loop Decay", &SequencerTrack::loopDecayCc},
-    {" Probability", &SequencerTrack::probabilityCc},
-};
+    // The per-track controller numbers, read in this order after "Start Stop".
+    const ControllerKey controllerKeys[] = {
+        { " Mute", &SequencerTrack::muteCc },
+        { " Solo", &SequencerTrack::soloCc },
+        { " Volume", &SequencerTrack::volumeCc },
+        { " Attack", &SequencerTrack::attackCc },
+        { " Decay", &SequencerTrack::decayCc },
+        { " Reverse", &SequencerTrack::reverseCc },
+        { " Pan", &SequencerTrack::panCc },
+        { " Speed", &SequencerTrack::speedCc },
+        { " Euclidean Offset", &SequencerTrack::euclideanOffsetCc },
+        { " Euclidean Beats", &SequencerTrack::euclideanBeatsCc },
+        { " Sounds Looped", &SequencerTrack::soundsLoopedCc },
+        { " Loop Decay", &SequencerTrack::loopDecayCc },
+        { " Probability", &SequencerTrack::probabilityCc },
+    };
 
-struct ToggleKey
-{
-    const char* suffix;
-    bool SequencerTrack::*field;
-};
+    struct ToggleKey
+    {
+        const char* suffix;
+        bool SequencerTrack::*field;
+    };
 
-// Whether a controller toggles its flag (true) or sets it from its value.
-const ToggleKey toggleKeys[] = {
-    {" Reverse Toggle", &SequencerTrack::reverseToggle},
-    {" Mute Toggle", &SequencerTrack::muteToggle},
-    {" Solo Toggle", &SequencerTrack::soloToggle},
-    {" Loop Toggle", &SequencerTrack::loopToggle},
-};
+    // Whether a controller toggles its flag (true) or sets it from its value.
+    const ToggleKey toggleKeys[] = {
+        { " Reverse Toggle", &SequencerTrack::reverseToggle },
+        { " Mute Toggle", &SequencerTrack::muteToggle },
+        { " Solo Toggle", &SequencerTrack::soloToggle },
+        { " Loop Toggle", &SequencerTrack::loopToggle },
+    };
 } // namespace
 
 void PeloxKvt1AudioProcessor::loadSettingsAndSkin()

@@ -20,7 +20,10 @@ public:
     float nextFloat() noexcept { return script != nullptr ? script->nextFloat() : random.nextFloat(); }
 
     /** A number in 0 .. maxValue - 1; maxValue must be above 0. */
-    int nextInt (int maxValue) noexcept { return script != nullptr ? script->nextInt (maxValue) : random.nextInt (maxValue); }
+    int nextInt (int maxValue) noexcept
+    {
+        return script != nullptr ? script->nextInt (maxValue) : random.nextInt (maxValue);
+    }
 
     void setSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 

@@ -39,7 +39,7 @@ juce::String makeEuclideanRhythm (int pulses, int steps)
 
 void PeloxKvt1AudioProcessor::applyEuclidean (int track)
 {
-    if (!juce::isPositiveAndBelow (track, EngineLimits::numTracks))
+    if (! juce::isPositiveAndBelow (track, EngineLimits::numTracks))
         return;
 
     recordUndo (false, track, -1, false, nullptr);
@@ -48,12 +48,12 @@ void PeloxKvt1AudioProcessor::applyEuclidean (int track)
     const int pattern = juce::jlimit (0, EngineLimits::numPatterns - 1, sequencer.currentPattern);
     const int n = juce::jlimit (1, EngineLimits::numSteps, sequencer.maxSteps[pattern]);
     const auto limitedValue = [] (float value, int maximum)
-    { return std::isfinite (value) ? (int)juce::jlimit (0.0f, (float)maximum, value) : 0; };
+    { return std::isfinite (value) ? (int) juce::jlimit (0.0f, (float) maximum, value) : 0; };
     const int beats = limitedValue (sequencerTrack.euclideanBeats, EngineLimits::numSteps);
     const int offset = limitedValue (sequencerTrack.euclideanOffset, EngineLimits::numSteps - 1);
     const auto rhythm = makeEuclideanRhythm (beats, n);
 
-    bool targets[EngineLimits::numVariations]{};
+    bool targets[EngineLimits::numVariations] {};
 
     if (sequencer.editAllVariations)
     {
@@ -78,13 +78,13 @@ void PeloxKvt1AudioProcessor::applyEuclidean (int track)
 
     for (int variation = 0; variation < EngineLimits::numVariations; ++variation)
     {
-        if (!targets[variation])
+        if (! targets[variation])
             continue;
 
         if (offset > 0)
             for (int half = 0; half < EngineLimits::numHalves; ++half)
                 for (int step = 0; step < EngineLimits::numSteps; ++step)
-                    row[(size_t)byteOf (variation, half, step)] = 0;
+                    row[(size_t) byteOf (variation, half, step)] = 0;
 
         // Character i lands on step (offset + i) mod n; an offset at or beyond n puts the first character on
         // the offset's own step, past the pattern's end.
@@ -93,8 +93,8 @@ void PeloxKvt1AudioProcessor::applyEuclidean (int track)
 
         for (int i = 0; i < n; ++i)
         {
-            row[(size_t)byteOf (variation, 0, position)] = rhythm[i] == '1' ? pulseValue : 0;
-            row[(size_t)byteOf (variation, 1, position)] = 0;
+            row[(size_t) byteOf (variation, 0, position)] = rhythm[i] == '1' ? pulseValue : 0;
+            row[(size_t) byteOf (variation, 1, position)] = 0;
 
             if (++counter >= n)
                 counter = position = 0;

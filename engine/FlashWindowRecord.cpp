@@ -26,7 +26,7 @@ namespace
         int value = 0;
 
         for (auto c = *s; c >= '0' && c <= '9'; c = *++s)
-            value = juce::jmin (FlashWindowRecord::coordinateLimit + 1, value * 10 + (int)(c - '0'));
+            value = juce::jmin (FlashWindowRecord::coordinateLimit + 1, value * 10 + (int) (c - '0'));
 
         return negative ? -value : value;
     }
@@ -54,8 +54,8 @@ FlashWindowRecord FlashWindowRecord::read (juce::InputStream& in)
     // position and size can overflow later.
     const auto parts = juce::StringArray::fromTokens (readStreamText (in).trimStart(), ",; \t\r\n", "");
     const auto part = [&parts] (int index) { return parseBoundsNumber (parts[index]); };
-    record.bounds = {limitCoordinate (part (0)), limitCoordinate (part (1)), limitSize (part (2)),
-                     limitSize (part (3))};
+    record.bounds = { limitCoordinate (part (0)), limitCoordinate (part (1)), limitSize (part (2)),
+                      limitSize (part (3)) };
 
     record.flashColour = juce::Colour::fromString (readStreamText (in));
     record.backColour = juce::Colour::fromString (readStreamText (in));
@@ -76,7 +76,7 @@ void FlashWindowRecord::fitOntoDisplays (const juce::Array<juce::Rectangle<int>>
     for (auto& area : displayAreas)
     {
         const auto overlap = area.getIntersection (bounds);
-        const auto overlapArea = (juce::int64)overlap.getWidth() * overlap.getHeight();
+        const auto overlapArea = (juce::int64) overlap.getWidth() * overlap.getHeight();
 
         if (overlapArea > largestOverlap)
         {

@@ -19,8 +19,8 @@ struct FlashWindowRecord
     int flashTime = 100; // milliseconds
     bool fullScreen = false;
     juce::Rectangle<int> bounds;
-    juce::Colour flashColour{0xffff0000};
-    juce::Colour backColour{0xff000000};
+    juce::Colour flashColour { 0xffff0000 };
+    juce::Colour backColour { 0xff000000 };
 
     /** Writes the record's fields in stream order. */
     void write (juce::OutputStream& out) const;

@@ -14,10 +14,10 @@ namespace
     {
         switch (icon)
         {
-            case Notifier::Icon::info:     return juce::MessageBoxIconType::InfoIcon;
-            case Notifier::Icon::warning:  return juce::MessageBoxIconType::WarningIcon;
+            case Notifier::Icon::info: return juce::MessageBoxIconType::InfoIcon;
+            case Notifier::Icon::warning: return juce::MessageBoxIconType::WarningIcon;
             case Notifier::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
-            case Notifier::Icon::none:     break;
+            case Notifier::Icon::none: break;
         }
 
         return juce::MessageBoxIconType::NoIcon;

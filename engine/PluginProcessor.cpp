@@ -14,8 +14,8 @@ PeloxKvt1AudioProcessor::PeloxKvt1AudioProcessor()
     if (registryValue.isNotEmpty())
         dataPath = juce::File::addTrailingSeparator (registryValue);
 
-    const bool folderIsValid = registryValue.isNotEmpty() && juce::File (dataPath).exists()
-                               && juce::File (dataPath + "Skins").exists();
+    const bool folderIsValid =
+        registryValue.isNotEmpty() && juce::File (dataPath).exists() && juce::File (dataPath + "Skins").exists();
 
     if (folderIsValid)
     {

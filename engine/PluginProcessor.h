@@ -33,8 +33,7 @@ struct OwnedWindowDeleter
     void operator() (juce::AlertWindow*) const;
 };
 
-template <typename WindowType>
-using OwnedWindow = std::unique_ptr<WindowType, OwnedWindowDeleter>;
+template <typename WindowType> using OwnedWindow = std::unique_ptr<WindowType, OwnedWindowDeleter>;
 
 /**
     The plug-in: owns the sequencer with its tracks, sounds and voices, the skin data, the settings files, the
@@ -86,8 +85,7 @@ public:
         samplesLoaded, when given, says whether at least one frame of the file now waits in the inactive
         buffer: the caller sets the target's swapRequest only then, so a failed or empty load never swaps in
         a stale buffer. A failed load leaves the target as it was. [message thread] */
-    bool loadSoundFile (const juce::File& file, TrackSound* target, int containerIndex,
-                        bool* samplesLoaded = nullptr);
+    bool loadSoundFile (const juce::File& file, TrackSound* target, int containerIndex, bool* samplesLoaded = nullptr);
 
     /** Reads record containerIndex of a sound container into selectedSound's inactive buffer. True when the
         layout was recognised and no record was corrupt; samplesLoaded as for loadSoundFile. [message thread] */

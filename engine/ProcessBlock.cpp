@@ -34,18 +34,21 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             if (auto bpm = position->getBpm(); bpm.hasValue() && *bpm > minimumHostBpm && std::isfinite (*bpm))
                 hostBpm = (float) *bpm;
 
-    const int numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(),
-                                       (int) EngineLimits::numBusChannels);
+    const int numOutputs =
+        juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), (int) EngineLimits::numBusChannels);
 
     for (int channel = 0; channel < numOutputs; ++channel)
         outputChannels[channel] = buffer.getWritePointer (channel);
 
     switch ((TransportRequest) transportRequest.exchange ((int) TransportRequest::none))
     {
-        case TransportRequest::start:   sequencer.start(); break;
-        case TransportRequest::stop:    sequencer.stop(); break;
-        case TransportRequest::restart: sequencer.stop(); sequencer.start(); break;
-        case TransportRequest::none:    break;
+        case TransportRequest::start: sequencer.start(); break;
+        case TransportRequest::stop: sequencer.stop(); break;
+        case TransportRequest::restart:
+            sequencer.stop();
+            sequencer.start();
+            break;
+        case TransportRequest::none: break;
     }
 
     auto nextMidiEvent = midiMessages.cbegin();
@@ -173,9 +176,9 @@ void PeloxKvt1AudioProcessor::sendTrackHit (int trackIndex, float velocity, int 
     if (const int channel = track.midiOutChannel; channel != -1)
     {
         midiOutBuffer.addEvent (juce::MidiMessage::noteOff (channel + 1, track.lastMidiNote), samplePosition);
-        midiOutBuffer.addEvent (juce::MidiMessage::noteOn (channel + 1, track.midiOutNote,
-                                                           juce::jlimit (0.0f, 1.0f, velocity)),
-                                samplePosition);
+        midiOutBuffer.addEvent (
+            juce::MidiMessage::noteOn (channel + 1, track.midiOutNote, juce::jlimit (0.0f, 1.0f, velocity)),
+            samplePosition);
         track.lastMidiNote = track.midiOutNote;
     }
 

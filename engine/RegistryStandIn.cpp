@@ -16,7 +16,10 @@ namespace Registry
         return juce::WindowsRegistry::setValue (juce::String (keyPath) + name, value);
     }
 
-    juce::File getStandInFile() { return {}; }
+    juce::File getStandInFile()
+    {
+        return {};
+    }
     void setStandInFile (const juce::File&) {}
 #else
     namespace
@@ -50,7 +53,10 @@ namespace Registry
             .getChildFile ("Pelox KVT0 Registry.xml");
     }
 
-    void setStandInFile (const juce::File& file) { overriddenFile() = file; }
+    void setStandInFile (const juce::File& file)
+    {
+        overriddenFile() = file;
+    }
 
     juce::String readRegistryString (const juce::String& name, const juce::String& defaultValue)
     {

@@ -2,7 +2,7 @@
 
 namespace
 {
-    constexpr int defaultTickSpacing = 16;               // one 1/32 event every 16 of the bar's 512 ticks
+    constexpr int defaultTickSpacing = 16;                         // one 1/32 event every 16 of the bar's 512 ticks
     constexpr juce::uint8 defaultAccents[] = { 127, 90, 116, 82 }; // repeated along the 16 steps
     constexpr int defaultVariations = 2;
 } // namespace

@@ -43,25 +43,24 @@ struct SequencerTrack
     bool reverse = false;
     bool mute = false;
     bool solo = false;
-    int outputBus = 0;       // 0..7
-    float attack = 0.0f;     // 0..1
-    float decay = 1.0f;      // 0..1, 1 = none
-    float rndVelMin = 0.0f;  // 0..1
-    float rndVelMax = 0.0f;  // 0..1, 0 = random velocity off
-    float probability = 0.0f; // 0..1, 0 = always
+    int outputBus = 0;            // 0..7
+    float attack = 0.0f;          // 0..1
+    float decay = 1.0f;           // 0..1, 1 = none
+    float rndVelMin = 0.0f;       // 0..1
+    float rndVelMax = 0.0f;       // 0..1, 0 = random velocity off
+    float probability = 0.0f;     // 0..1, 0 = always
     float euclideanOffset = 0.0f; // 0..15
     float euclideanBeats = 0.0f;  // 0..16, 0 = off
-    float volume = 1.0f;     // 0..2
-    float speed = 1.0f;      // up to 4
-    float pan = 0.0f;        // -1..1
+    float volume = 1.0f;          // 0..2
+    float speed = 1.0f;           // up to 4
+    float pan = 0.0f;             // -1..1
     bool useAccent = true;
     TrackSteps steps;
     VoicePool voices;
     juce::uint32 rowColour = 0;
     int roundRobinIndex = 0;
     int positionCounter = 0;
-    int volumeCc = -1, panCc = -1, reverseCc = -1, attackCc = -1, decayCc = -1, muteCc = -1, soloCc = -1,
-        speedCc = -1;
+    int volumeCc = -1, panCc = -1, reverseCc = -1, attackCc = -1, decayCc = -1, muteCc = -1, soloCc = -1, speedCc = -1;
     int midiOutChannel = -1; // 0..15, sent as channel + 1; -1 = no MIDI output
     int midiOutNote = 48;
     int lastMidiNote = 60;

@@ -57,7 +57,7 @@ struct SkinData
     juce::Image soloButtonImage, muteButtonImage;
     NineSlices buttonOffSlices;
     NineSlices buttonOnSlices;
-    int offsets[4]{};          // the grid's left, top, right and bottom margins
+    int offsets[4] {};         // the grid's left, top, right and bottom margins
     juce::Image knobImage;     // square frames stacked vertically
     ThreeSlices fader1Slices;  // top, middle, bottom
     ThreeSlices fader2Slices;  // left, middle, right

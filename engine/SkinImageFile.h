@@ -9,19 +9,19 @@
 */
 namespace SkinImageFile
 {
-/** Largest accepted side and pixel count: well above the carried 154 x 19712 knob strip. */
-constexpr int maxSide = 32768;
-constexpr juce::int64 maxPixels = juce::int64 (1) << 25; // 128 MB as ARGB
+    /** Largest accepted side and pixel count: well above the carried 154 x 19712 knob strip. */
+    constexpr int maxSide = 32768;
+    constexpr juce::int64 maxPixels = juce::int64 (1) << 25; // 128 MB as ARGB
 
-/** Largest file read at all. */
-constexpr juce::int64 maxFileBytes = juce::int64 (64) << 20;
+    /** Largest file read at all. */
+    constexpr juce::int64 maxFileBytes = juce::int64 (64) << 20;
 
-/** The width and height a PNG or JPEG header declares, or false when the bytes are neither or are cut short. */
-bool readDeclaredSize (const void* data, size_t numBytes, int& width, int& height);
+    /** The width and height a PNG or JPEG header declares, or false when the bytes are neither or are cut short. */
+    bool readDeclaredSize (const void* data, size_t numBytes, int& width, int& height);
 
-/** Decodes PNG or JPEG bytes whose declared size is within the limits; an empty image otherwise. */
-juce::Image decode (const void* data, size_t numBytes);
+    /** Decodes PNG or JPEG bytes whose declared size is within the limits; an empty image otherwise. */
+    juce::Image decode (const void* data, size_t numBytes);
 
-/** The image in a file, decoded as above; an empty image when there is no such file. */
-juce::Image load (const juce::File& file);
+    /** The image in a file, decoded as above; an empty image when there is no such file. */
+    juce::Image load (const juce::File& file);
 } // namespace SkinImageFile

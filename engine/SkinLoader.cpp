@@ -9,113 +9,117 @@
 
 namespace
 {
-struct ColourKey
-{
-    const char* key;
-    juce::Colour SkinData::*field;
-    const char* defaultText;
-};
+    struct ColourKey
+    {
+        const char* key;
+        juce::Colour SkinData::*field;
+        const char* defaultText;
+    };
 
-// Every colour the skin file may set, with the value a missing key takes.
-const ColourKey colourKeys[] = {
-    {"lineHColour", &SkinData::lineHColour, "9E0000FF"},
-    {"lineVColour", &SkinData::lineVColour, "9E0000FF"},
-    {"backgroundColour", &SkinData::backgroundColour, "FF000033"},
-    {"menuButtonColour", &SkinData::menuButtonColour, "886666FF"},
-    {"menuButtonColourOn", &SkinData::menuButtonColourOn, "662222FF"},
-    {"buttonTextColourOn", &SkinData::buttonTextColourOn, "E1FF7878"},
-    {"horizontalDividerColour", &SkinData::horizontalDividerColour, "1EFF0000"},
-    {"menuLine1Colour", &SkinData::menuLine1Colour, "FF0000AE"},
-    {"menuLine2Colour", &SkinData::menuLine2Colour, "6B0000CA"},
-    {"accentTrackColour", &SkinData::accentTrackColour, "3DFF3D3D"},
-    {"sliderColour", &SkinData::sliderColour, "FFAAAAFF"},
-    {"labelColour", &SkinData::labelColour, "FFCFCFFF"},
-    {"buttonColour1", &SkinData::buttonColour1, "FF000000"},
-    {"buttonColour2", &SkinData::buttonColour2, "FFCCCCFF"},
-    {"sliderColourFill", &SkinData::sliderColourFill, "A8AAAAFF"},
-    {"sliderColourBack", &SkinData::sliderColourBack, "38FFFFFF"},
-    {"buttonTextColourOff", &SkinData::buttonTextColourOff, "FFECECEC"},
-    {"sliderVHColourBack", &SkinData::sliderVHColourBack, "38FFFFFF"},
-    {"sliderVHColourTrack", &SkinData::sliderVHColourTrack, "A8AAAAFF"},
-    {"mouseOverTrackNameBackColour", &SkinData::mouseOverTrackNameBackColour, "38000000"},
-    {"buttonOverColour", &SkinData::buttonOverColour, "38FFFFFF"},
-    {"buttonDragginColour", &SkinData::buttonDragginColour, "9EFF0000"},
-    {"cornerAreasColour", &SkinData::cornerAreasColour, "9EFF0000"},
-    {"buttonAccentOverColour", &SkinData::buttonAccentOverColour, "47FF0000"},
-    {"mouseOverTrackNameColour", &SkinData::mouseOverTrackNameColour, "D1FFFFFF"},
-    {"buttonoutlineColourOn", &SkinData::buttonoutlineColourOn, "AEFF7878"},
-    {"buttonoutlineColourOff", &SkinData::buttonoutlineColourOff, "E1999999"},
-    {"frameColour", &SkinData::frameColour, "280000FF"},
-    {"stepPlayingColour", &SkinData::stepPlayingColour, "1EFF0000"},
-    {"playVariationButtonColour", &SkinData::playVariationButtonColour, "FFFF7F7F"},
-    {"shadowColour", &SkinData::shadowColour, "FF000000"},
-    {"fileBrowserColour", &SkinData::fileBrowserColour, "B800008B"},
-};
+    // Every colour the skin file may set, with the value a missing key takes.
+    const ColourKey colourKeys[] = {
+        { "lineHColour", &SkinData::lineHColour, "9E0000FF" },
+        { "lineVColour", &SkinData::lineVColour, "9E0000FF" },
+        { "backgroundColour", &SkinData::backgroundColour, "FF000033" },
+        { "menuButtonColour", &SkinData::menuButtonColour, "886666FF" },
+        { "menuButtonColourOn", &SkinData::menuButtonColourOn, "662222FF" },
+        { "buttonTextColourOn", &SkinData::buttonTextColourOn, "E1FF7878" },
+        { "horizontalDividerColour", &SkinData::horizontalDividerColour, "1EFF0000" },
+        { "menuLine1Colour", &SkinData::menuLine1Colour, "FF0000AE" },
+        { "menuLine2Colour", &SkinData::menuLine2Colour, "6B0000CA" },
+        { "accentTrackColour", &SkinData::accentTrackColour, "3DFF3D3D" },
+        { "sliderColour", &SkinData::sliderColour, "FFAAAAFF" },
+        { "labelColour", &SkinData::labelColour, "FFCFCFFF" },
+        { "buttonColour1", &SkinData::buttonColour1, "FF000000" },
+        { "buttonColour2", &SkinData::buttonColour2, "FFCCCCFF" },
+        { "sliderColourFill", &SkinData::sliderColourFill, "A8AAAAFF" },
+        { "sliderColourBack", &SkinData::sliderColourBack, "38FFFFFF" },
+        { "buttonTextColourOff", &SkinData::buttonTextColourOff, "FFECECEC" },
+        { "sliderVHColourBack", &SkinData::sliderVHColourBack, "38FFFFFF" },
+        { "sliderVHColourTrack", &SkinData::sliderVHColourTrack, "A8AAAAFF" },
+        { "mouseOverTrackNameBackColour", &SkinData::mouseOverTrackNameBackColour, "38000000" },
+        { "buttonOverColour", &SkinData::buttonOverColour, "38FFFFFF" },
+        { "buttonDragginColour", &SkinData::buttonDragginColour, "9EFF0000" },
+        { "cornerAreasColour", &SkinData::cornerAreasColour, "9EFF0000" },
+        { "buttonAccentOverColour", &SkinData::buttonAccentOverColour, "47FF0000" },
+        { "mouseOverTrackNameColour", &SkinData::mouseOverTrackNameColour, "D1FFFFFF" },
+        { "buttonoutlineColourOn", &SkinData::buttonoutlineColourOn, "AEFF7878" },
+        { "buttonoutlineColourOff", &SkinData::buttonoutlineColourOff, "E1999999" },
+        { "frameColour", &SkinData::frameColour, "280000FF" },
+        { "stepPlayingColour", &SkinData::stepPlayingColour, "1EFF0000" },
+        { "playVariationButtonColour", &SkinData::playVariationButtonColour, "FFFF7F7F" },
+        { "shadowColour", &SkinData::shadowColour, "FF000000" },
+        { "fileBrowserColour", &SkinData::fileBrowserColour, "B800008B" },
+    };
 
-struct IntegerKey
-{
-    const char* key;
-    int SkinData::*field;
-    int defaultValue;
-};
+    struct IntegerKey
+    {
+        const char* key;
+        int SkinData::*field;
+        int defaultValue;
+    };
 
-const IntegerKey integerKeys[] = {
-    {"cornerAreas", &SkinData::cornerAreas, 18},           {"buttonOffsets1", &SkinData::buttonOffsets1, 6},
-    {"buttonOffsets2", &SkinData::buttonOffsets2, 6},      {"buttonOffsets3", &SkinData::buttonOffsets3, 12},
-    {"buttonOffsets4", &SkinData::buttonOffsets4, 16},     {"buttonOffsets5", &SkinData::buttonOffsets5, 2},
-    {"buttonMoveYRange", &SkinData::buttonMoveYRange, 32}, {"buttonMoveXRange", &SkinData::buttonMoveXRange, 52},
-};
+    const IntegerKey integerKeys[] = {
+        { "cornerAreas", &SkinData::cornerAreas, 18 },
+        { "buttonOffsets1", &SkinData::buttonOffsets1, 6 },
+        { "buttonOffsets2", &SkinData::buttonOffsets2, 6 },
+        { "buttonOffsets3", &SkinData::buttonOffsets3, 12 },
+        { "buttonOffsets4", &SkinData::buttonOffsets4, 16 },
+        { "buttonOffsets5", &SkinData::buttonOffsets5, 2 },
+        { "buttonMoveYRange", &SkinData::buttonMoveYRange, 32 },
+        { "buttonMoveXRange", &SkinData::buttonMoveXRange, 52 },
+    };
 
-struct OpacityKey
-{
-    const char* key;
-    float SkinData::*field;
-};
+    struct OpacityKey
+    {
+        const char* key;
+        float SkinData::*field;
+    };
 
-const OpacityKey opacityKeys[] = {
-    {"buttonBackOpacity", &SkinData::buttonBackOpacity},
-    {"backgroundOpacity", &SkinData::backgroundOpacity},
-    {"buttonTexture2Opacity", &SkinData::buttonTexture2Opacity},
-};
+    const OpacityKey opacityKeys[] = {
+        { "buttonBackOpacity", &SkinData::buttonBackOpacity },
+        { "backgroundOpacity", &SkinData::backgroundOpacity },
+        { "buttonTexture2Opacity", &SkinData::buttonTexture2Opacity },
+    };
 
-constexpr float defaultOpacity = 0.42f;
-constexpr int defaultShadowRadius = 4;
-const char* const defaultShadowOffset = "4,4";
-const char* const defaultRowColour1 = "3D2D2DFF";
-const char* const defaultRowColour2 = "704B4BFF";
+    constexpr float defaultOpacity = 0.42f;
+    constexpr int defaultShadowRadius = 4;
+    const char* const defaultShadowOffset = "4,4";
+    const char* const defaultRowColour1 = "3D2D2DFF";
+    const char* const defaultRowColour2 = "704B4BFF";
 
-struct ImageKey
-{
-    const char* file;
-    juce::Image SkinData::*field;
-};
+    struct ImageKey
+    {
+        const char* file;
+        juce::Image SkinData::*field;
+    };
 
-// Version-2 images loaded whole, in the order they are read.
-const ImageKey versionTwoImages[] = {
-    {"Button_Play.png", &SkinData::playButtonImage},
-    {"Button_Settings.png", &SkinData::settingsButtonImage},
-    {"Button_Help.png", &SkinData::helpButtonImage},
-    {"Button_Edit.png", &SkinData::editButtonImage},
-    {"Button_MS.png", &SkinData::muteSoloButtonImage},
-    {"Button_ShowAll.png", &SkinData::showAllButtonImage},
-    {"Button_Random.png", &SkinData::randomButtonImage},
-    {"Button_ABCD_Back.png", &SkinData::variationBackImage},
-    {"Button_ABCD_Letters.png", &SkinData::variationLettersImage},
-    {"PatternBox.png", &SkinData::patternBoxImage},
-    {"PatternNumbers.png", &SkinData::patternNumbersImage},
-    {"PatternBoxNext.png", &SkinData::patternBoxNextImage},
-    {"PatternNumbersNext.png", &SkinData::patternNumbersNextImage},
-    {"Button_Mirror.png", &SkinData::mirrorButtonImage},
-    {"Button_Close.png", &SkinData::closeButtonImage},
-    {"Undo_Background.png", &SkinData::undoBackgroundImage},
-};
+    // Version-2 images loaded whole, in the order they are read.
+    const ImageKey versionTwoImages[] = {
+        { "Button_Play.png", &SkinData::playButtonImage },
+        { "Button_Settings.png", &SkinData::settingsButtonImage },
+        { "Button_Help.png", &SkinData::helpButtonImage },
+        { "Button_Edit.png", &SkinData::editButtonImage },
+        { "Button_MS.png", &SkinData::muteSoloButtonImage },
+        { "Button_ShowAll.png", &SkinData::showAllButtonImage },
+        { "Button_Random.png", &SkinData::randomButtonImage },
+        { "Button_ABCD_Back.png", &SkinData::variationBackImage },
+        { "Button_ABCD_Letters.png", &SkinData::variationLettersImage },
+        { "PatternBox.png", &SkinData::patternBoxImage },
+        { "PatternNumbers.png", &SkinData::patternNumbersImage },
+        { "PatternBoxNext.png", &SkinData::patternBoxNextImage },
+        { "PatternNumbersNext.png", &SkinData::patternNumbersNextImage },
+        { "Button_Mirror.png", &SkinData::mirrorButtonImage },
+        { "Button_Close.png", &SkinData::closeButtonImage },
+        { "Undo_Background.png", &SkinData::undoBackgroundImage },
+    };
 
-constexpr int firstNumberedTexture = 3; // "ButtonTexture3.png" is buttonTextures[0]
+    constexpr int firstNumberedTexture = 3; // "ButtonTexture3.png" is buttonTextures[0]
 
-juce::Image carriedImage (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
+    juce::Image carriedImage (const char* data, int size)
+    {
+        return juce::ImageCache::getFromMemory (data, size);
+    }
 } // namespace
 
 void PeloxKvt1AudioProcessor::loadSkin()
@@ -124,7 +128,7 @@ void PeloxKvt1AudioProcessor::loadSkin()
                           juce::File::getSeparatorString() + DataFolderFiles::skinFileName;
     const juce::File skinXml (skinPath);
 
-    if (!skinXml.existsAsFile())
+    if (! skinXml.existsAsFile())
     {
         dataFolderMessage = "Could not find the skin file:\n\n" + skinPath;
         dataPath = {};
@@ -151,7 +155,7 @@ void PeloxKvt1AudioProcessor::loadSkin()
         skin.*number.field = properties.getIntValue (number.key, number.defaultValue);
 
     for (auto& opacity : opacityKeys)
-        skin.*opacity.field = (float)properties.getDoubleValue (opacity.key, (double)defaultOpacity);
+        skin.*opacity.field = (float) properties.getDoubleValue (opacity.key, (double) defaultOpacity);
 
     skin.shadowRadius = properties.getIntValue ("shadowRadius", defaultShadowRadius);
 
@@ -206,7 +210,7 @@ void PeloxKvt1AudioProcessor::loadSkin()
             skin.*entry.field = image (entry.file);
 
         for (size_t i = 0; i < skin.buttonTextures.size(); ++i)
-            skin.buttonTextures[i] = image ("ButtonTexture" + juce::String ((int)i + firstNumberedTexture) + ".png");
+            skin.buttonTextures[i] = image ("ButtonTexture" + juce::String ((int) i + firstNumberedTexture) + ".png");
 
         skin.soloButtonImage = image ("Button_Solo.png");
         skin.muteButtonImage = image ("Button_Mute.png");

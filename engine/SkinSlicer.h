@@ -35,40 +35,40 @@ using ThreeSlices = std::array<SkinPiece, 3>;
 */
 namespace SkinSlicer
 {
-/** Nine pieces; extent is the height used (0 = the source's), markerLine the row the frame starts at. */
-void sliceNine (juce::Image source, NineSlices& pieces, int extent = 0, int markerLine = 0);
+    /** Nine pieces; extent is the height used (0 = the source's), markerLine the row the frame starts at. */
+    void sliceNine (juce::Image source, NineSlices& pieces, int extent = 0, int markerLine = 0);
 
-/** Left, middle, right along marker row markerLine; extent is the height used (0 = the source's). */
-void sliceThreeHorizontal (juce::Image source, ThreeSlices& pieces, int extent = 0, int markerLine = 0);
+    /** Left, middle, right along marker row markerLine; extent is the height used (0 = the source's). */
+    void sliceThreeHorizontal (juce::Image source, ThreeSlices& pieces, int extent = 0, int markerLine = 0);
 
-/** Top, middle, bottom along marker column markerLine; extent is the width used (0 = the source's). */
-void sliceThreeVertical (juce::Image source, ThreeSlices& pieces, int extent = 0, int markerLine = 0);
+    /** Top, middle, bottom along marker column markerLine; extent is the width used (0 = the source's). */
+    void sliceThreeVertical (juce::Image source, ThreeSlices& pieces, int extent = 0, int markerLine = 0);
 
-/** The cut that a scan from a line's start finds, for a line of length pixels. */
-template <typename IsMarked> int scanFromStart (int length, IsMarked isMarked)
-{
-    if (length <= 0 || !isMarked (0))
-        return 0;
+    /** The cut that a scan from a line's start finds, for a line of length pixels. */
+    template <typename IsMarked> int scanFromStart (int length, IsMarked isMarked)
+    {
+        if (length <= 0 || ! isMarked (0))
+            return 0;
 
-    int index = 1;
+        int index = 1;
 
-    while (index < length && isMarked (index))
-        ++index;
+        while (index < length && isMarked (index))
+            ++index;
 
-    return index - 2; // all marked gives length - 2
-}
+        return index - 2; // all marked gives length - 2
+    }
 
-/** The cut that a scan from a line's end finds, for a line of length pixels. */
-template <typename IsMarked> int scanFromEnd (int length, IsMarked isMarked)
-{
-    if (length <= 0 || !isMarked (length - 1))
-        return 0;
+    /** The cut that a scan from a line's end finds, for a line of length pixels. */
+    template <typename IsMarked> int scanFromEnd (int length, IsMarked isMarked)
+    {
+        if (length <= 0 || ! isMarked (length - 1))
+            return 0;
 
-    int index = length - 2;
+        int index = length - 2;
 
-    while (index >= 0 && isMarked (index))
-        --index;
+        while (index >= 0 && isMarked (index))
+            --index;
 
-    return index - 1; // all marked gives -2
-}
+        return index - 1; // all marked gives -2
+    }
 } // namespace SkinSlicer

@@ -8,14 +8,14 @@
 
 namespace
 {
-    constexpr int binMagicLength = 10;              // "<?PeloxBIN", no terminator
-    constexpr int longestStringHeader = 13;         // "<!PeloxSound" and its NUL
+    constexpr int binMagicLength = 10;      // "<?PeloxBIN", no terminator
+    constexpr int longestStringHeader = 13; // "<!PeloxSound" and its NUL
     constexpr int int64Bytes = 8;
     constexpr int float32Bytes = 4;
     constexpr int int16Bytes = 2;
-    constexpr float int16FullScale = 32768.0f;      // -32768 loads as -1.0
-    constexpr int maxStoredChannels = 2;            // frames hold channel 0 and, for more channels, channel 1
-    constexpr int maxRecordChannels = 127;          // the channel byte is signed
+    constexpr float int16FullScale = 32768.0f; // -32768 loads as -1.0
+    constexpr int maxStoredChannels = 2;       // frames hold channel 0 and, for more channels, channel 1
+    constexpr int maxRecordChannels = 127;     // the channel byte is signed
     constexpr int copyChunkBytes = 64 * 1024;
     constexpr juce::uint8 float32RecordType = 'S';
     constexpr juce::uint8 int16RecordType = 's';
@@ -97,8 +97,8 @@ namespace
             return false;
 
         for (int i = 0; i < binMagicLength; ++i)
-            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (juce::uint8) bytes[i])
-                != juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) SoundContainerReader::binMagic[i]))
+            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (juce::uint8) bytes[i]) !=
+                juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) SoundContainerReader::binMagic[i]))
                 return false;
 
         return true;
@@ -167,8 +167,8 @@ bool SoundContainerReader::parseRecordHead (const juce::uint8* bytes, RecordHead
     head.numFrames = (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + framesOffset);
     head.isFlac = bytes[storageOffset] == flacStorage;
 
-    return head.numChannels >= 1 && head.numChannels <= maxRecordChannels && head.numFrames >= 0
-           && head.numFrames <= SoundLimits::maxFrames;
+    return head.numChannels >= 1 && head.numChannels <= maxRecordChannels && head.numFrames >= 0 &&
+           head.numFrames <= SoundLimits::maxFrames;
 }
 
 //==============================================================================
@@ -210,8 +210,8 @@ SoundContainerReader::Outcome SoundContainerReader::readBinPass (juce::InputStre
         {
             juce::int64 flacSize = 0;
 
-            if (! readInt64 (stream, flacSize) || flacSize < 0
-                || flacSize > stream.getTotalLength() - stream.getPosition())
+            if (! readInt64 (stream, flacSize) || flacSize < 0 ||
+                flacSize > stream.getTotalLength() - stream.getPosition())
                 return Outcome::corrupt;
 
             if (! selected)
@@ -339,8 +339,7 @@ SoundContainerReader::Result SoundContainerReader::readSoundStream (juce::InputS
 }
 
 //==============================================================================
-SoundContainerReader::Outcome SoundContainerReader::loadFlacRecord (const RecordHead& head,
-                                                                    juce::MemoryBlock& flacData)
+SoundContainerReader::Outcome SoundContainerReader::loadFlacRecord (const RecordHead& head, juce::MemoryBlock& flacData)
 {
     juce::FlacAudioFormat flacFormat;
     std::unique_ptr<juce::AudioFormatReader> reader (
@@ -366,8 +365,7 @@ SoundContainerReader::Outcome SoundContainerReader::loadFlacRecord (const Record
     return Outcome::loaded;
 }
 
-SoundContainerReader::Outcome SoundContainerReader::loadFramesRecord (const RecordHead& head,
-                                                                      juce::InputStream& frames,
+SoundContainerReader::Outcome SoundContainerReader::loadFramesRecord (const RecordHead& head, juce::InputStream& frames,
                                                                       int bytesPerSample)
 {
     if (! SoundLimits::allows (head.numChannels, head.numFrames))

@@ -27,8 +27,8 @@ namespace
     {
         const auto numChannels = (juce::int64) reader.numChannels;
 
-        if (numChannels > SoundLimits::maxAudioFileChannels
-            || ! SoundLimits::allows (numChannels, reader.lengthInSamples, reader.sampleRate))
+        if (numChannels > SoundLimits::maxAudioFileChannels ||
+            ! SoundLimits::allows (numChannels, reader.lengthInSamples, reader.sampleRate))
             return false;
 
         if (reader.getFormatName() == juce::WavAudioFormat().getFormatName() && reader.bitsPerSample > 0)
@@ -160,9 +160,9 @@ juce::File PeloxKvt1AudioProcessor::convertToSampleRate (const juce::File& sourc
     const auto newLength = std::ceil ((double) reader->lengthInSamples * targetRate / reader->sampleRate);
 
     // A file that claims an absurd length, rate or channel count is refused before anything is allocated.
-    if (! describesLoadableAudio (*reader, source) || ! std::isfinite (newLength)
-        || newLength > (double) SoundLimits::maxFrames
-        || ! SoundLimits::allows (numChannels, (juce::int64) newLength, targetRate))
+    if (! describesLoadableAudio (*reader, source) || ! std::isfinite (newLength) ||
+        newLength > (double) SoundLimits::maxFrames ||
+        ! SoundLimits::allows (numChannels, (juce::int64) newLength, targetRate))
     {
         showCorruptFileMessage();
         return {};
@@ -201,8 +201,8 @@ juce::File PeloxKvt1AudioProcessor::convertToSampleRate (const juce::File& sourc
             stream.release(); // the writer owns the stream now
     }
 
-    const bool written = writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, numOutputFrames)
-                         && writer->flush();
+    const bool written =
+        writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, numOutputFrames) && writer->flush();
     writer.reset();
     stream.reset();
 

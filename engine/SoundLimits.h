@@ -27,8 +27,8 @@ namespace SoundLimits
     /** True when a sound of this shape, stored at this rate, may be loaded. */
     inline bool allows (juce::int64 numChannels, juce::int64 numFrames, double rate) noexcept
     {
-        return numChannels > 0 && numFrames >= 0 && numFrames <= maxFrames && std::isfinite (rate) && rate > 0.0
-               && (double) numFrames <= maxSeconds * rate && numFrames <= maxSamples / numChannels;
+        return numChannels > 0 && numFrames >= 0 && numFrames <= maxFrames && std::isfinite (rate) && rate > 0.0 &&
+               (double) numFrames <= maxSeconds * rate && numFrames <= maxSamples / numChannels;
     }
 
     /** The same without a rate (container frames records carry none). */

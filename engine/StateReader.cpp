@@ -22,7 +22,7 @@ namespace
     constexpr float maximumSpeed = 4.0f;
     constexpr float maximumTrackVolume = 2.0f;
     constexpr float maximumSoundVolume = 4.0f;
-    constexpr int sampleBytes = (int)sizeof (float);
+    constexpr int sampleBytes = (int) sizeof (float);
 
     class StateReader
     {
@@ -54,14 +54,14 @@ namespace
     private:
         bool has (int addedIn) const noexcept { return version >= addedIn; }
 
-        juce::int64 bytesLeft() const { return juce::jmax ((juce::int64)0, in.getNumBytesRemaining()); }
+        juce::int64 bytesLeft() const { return juce::jmax ((juce::int64) 0, in.getNumBytesRemaining()); }
 
         /** A count that the bytes left could hold, each item taking at least itemBytes. */
         int readCount (int itemBytes, int limit)
         {
-            const auto count = (juce::int64)in.readInt();
+            const auto count = (juce::int64) in.readInt();
             const auto affordable = bytesLeft() / itemBytes;
-            return (int)juce::jlimit ((juce::int64)0, juce::jmin ((juce::int64)limit, affordable), count);
+            return (int) juce::jlimit ((juce::int64) 0, juce::jmin ((juce::int64) limit, affordable), count);
         }
 
         int readInt (int minimum, int maximum) { return juce::jlimit (minimum, maximum, in.readInt()); }
@@ -76,7 +76,7 @@ namespace
         void readBytes (uint8_t* destination, int numBytes)
         {
             const int got = juce::jmax (0, in.read (destination, numBytes));
-            std::fill (destination + got, destination + numBytes, (uint8_t)0);
+            std::fill (destination + got, destination + numBytes, (uint8_t) 0);
         }
 
         void readHead()
@@ -97,7 +97,7 @@ namespace
             sequencer.clockTriggerMode = readInt (0, ClockTriggerMode::count - 1);
             sequencer.remotePatternMode = readInt (0, RemotePatternMode::count - 1);
 
-            if (!has (Added::soundLists))
+            if (! has (Added::soundLists))
                 return; // a first-version stream leaves these settings as they are
 
             processor.midiChannel = 0;
@@ -106,7 +106,7 @@ namespace
             processor.midiCcEnabled = in.readBool();
 
             if (has (Added::dividerStyle))
-                processor.dividerStyle = juce::jlimit (0, maximumDividerStyle, (int)(signed char)in.readByte());
+                processor.dividerStyle = juce::jlimit (0, maximumDividerStyle, (int) (signed char) in.readByte());
 
             if (has (Added::horizontalDivider))
                 processor.horizontalDivider = in.readInt();
@@ -141,7 +141,7 @@ namespace
 
             juce::String singleSoundPath;
 
-            if (!has (Added::soundLists))
+            if (! has (Added::soundLists))
                 singleSoundPath = readStreamText (in);
 
             track.useAccent = in.readBool();
@@ -152,7 +152,7 @@ namespace
             track.rndVelMin = track.rndVelMax = track.probability = 0.0f;
             track.euclideanOffset = track.euclideanBeats = 0.0f;
 
-            if (!has (Added::soundLists))
+            if (! has (Added::soundLists))
             {
                 auto& sound = appendSound (track);
                 sound.path = singleSoundPath;
@@ -172,8 +172,8 @@ namespace
                 {
                     track.rndVelMin = readFloat (0.0f, 0.0f, 1.0f);
                     track.rndVelMax = readFloat (0.0f, 0.0f, 1.0f);
-                    track.euclideanOffset = readFloat (0.0f, 0.0f, (float)(EngineLimits::numSteps - 1));
-                    track.euclideanBeats = readFloat (0.0f, 0.0f, (float)EngineLimits::numSteps);
+                    track.euclideanOffset = readFloat (0.0f, 0.0f, (float) (EngineLimits::numSteps - 1));
+                    track.euclideanBeats = readFloat (0.0f, 0.0f, (float) EngineLimits::numSteps);
                     in.readBool(); // reserved
                     track.probability = readFloat (0.0f, 0.0f, 1.0f);
                 }
@@ -252,7 +252,7 @@ namespace
             // No more samples per channel than the bytes left hold for one channel: a longer count means the
             // stream ends inside this sound, and what it no longer holds is silence anyway.
             if (numChannels > 0)
-                numSamples = (int)juce::jmin ((juce::int64)numSamples, bytesLeft() / sampleBytes);
+                numSamples = (int) juce::jmin ((juce::int64) numSamples, bytesLeft() / sampleBytes);
 
             auto& samples = sound.loadingSamples();
             samples.setSize (numChannels, numSamples, false, true, false);
@@ -271,7 +271,7 @@ namespace
 #if JUCE_BIG_ENDIAN
                     data[i] = juce::ByteOrder::swap (data[i]);
 #endif
-                    if (!std::isfinite (data[i]))
+                    if (! std::isfinite (data[i]))
                         data[i] = 0.0f;
                 }
             }
@@ -304,7 +304,7 @@ namespace
 
 void PeloxKvt1AudioProcessor::readState (juce::InputStream& in)
 {
-    if (!isLoaded())
+    if (! isLoaded())
         return;
 
     // Counts are bounded by the bytes left, so a stream of unknown length is taken into memory first.
@@ -337,6 +337,6 @@ void PeloxKvt1AudioProcessor::readState (juce::InputStream& in)
     clearUndoHistory();
     undoHistory.shrink_to_fit();
 
-    if (!wasSuspended)
+    if (! wasSuspended)
         suspendProcessing (false);
 }

@@ -5,7 +5,7 @@
 
 void PeloxKvt1AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (!isLoaded())
+    if (! isLoaded())
     {
         destData = keptState;
         return;
@@ -18,23 +18,23 @@ void PeloxKvt1AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PeloxKvt1AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (!isLoaded())
+    if (! isLoaded())
     {
         if (data != nullptr && sizeInBytes > 0)
-            keptState.replaceAll (data, (size_t)sizeInBytes);
+            keptState.replaceAll (data, (size_t) sizeInBytes);
         else
             keptState.reset();
 
         return;
     }
 
-    juce::MemoryInputStream in (data, data != nullptr ? (size_t)juce::jmax (0, sizeInBytes) : 0, false);
+    juce::MemoryInputStream in (data, data != nullptr ? (size_t) juce::jmax (0, sizeInBytes) : 0, false);
     readState (in);
 }
 
 void PeloxKvt1AudioProcessor::applyKeptState()
 {
-    if (!isLoaded() || keptState.isEmpty())
+    if (! isLoaded() || keptState.isEmpty())
         return;
 
     // The kept state is dropped only once it has been applied.

@@ -16,7 +16,7 @@ namespace
         {
             const float* data = samples.getReadPointer (channel);
 #if JUCE_LITTLE_ENDIAN
-            out.write (data, (size_t)numSamples * sizeof (float)); // one write per channel
+            out.write (data, (size_t) numSamples * sizeof (float)); // one write per channel
 #else
             for (int i = 0; i < numSamples; ++i)
                 out.writeFloat (data[i]);
@@ -52,7 +52,7 @@ namespace
 
     void writeTrack (juce::OutputStream& out, const SequencerTrack& track, const Sequencer& sequencer, bool withSamples)
     {
-        for (float value : {track.speed, track.volume, track.pan, track.attack, track.decay})
+        for (float value : { track.speed, track.volume, track.pan, track.attack, track.decay })
             out.writeFloat (value);
 
         out.writeBool (track.mute);
@@ -66,7 +66,7 @@ namespace
         out.writeInt (track.midiOutChannel);
         out.writeInt (track.midiOutNote);
 
-        for (float value : {track.rndVelMin, track.rndVelMax, track.euclideanOffset, track.euclideanBeats})
+        for (float value : { track.rndVelMin, track.rndVelMax, track.euclideanOffset, track.euclideanBeats })
             out.writeFloat (value);
 
         out.writeBool (false); // reserved
@@ -93,7 +93,7 @@ void PeloxKvt1AudioProcessor::writeState (juce::OutputStream& out)
     // The audio thread changes a track's list of sounds only on a remove or clear-all request, and flips a
     // sound's buffers only on a swap request; none can be made while this runs on the message thread. When one
     // is pending, processing is held off for the write, so the lists and buffers stay as they are read.
-    const bool holdProcessing = hasPendingSoundRequests() && !isSuspended();
+    const bool holdProcessing = hasPendingSoundRequests() && ! isSuspended();
 
     if (holdProcessing)
         suspendProcessing (true);
@@ -117,7 +117,7 @@ void PeloxKvt1AudioProcessor::writeState (juce::OutputStream& out)
     out.writeInt (sequencer.clockTriggerMode);
     out.writeInt (sequencer.remotePatternMode);
     out.writeBool (midiCcEnabled);
-    out.writeByte ((char)dividerStyle);
+    out.writeByte ((char) dividerStyle);
     out.writeInt (horizontalDivider);
     out.writeBool (playAnimation);
     out.writeBool (showRandomColumn);
@@ -132,7 +132,7 @@ void PeloxKvt1AudioProcessor::writeState (juce::OutputStream& out)
 
     out.write (sequencer.accentSteps.bytes.data(), sequencer.accentSteps.bytes.size());
 
-    out.writeInt ((int)flashWindows.size());
+    out.writeInt ((int) flashWindows.size());
 
     for (auto& window : flashWindows)
     {

@@ -8,9 +8,9 @@
 
 namespace
 {
-    constexpr float maximumStepValue = 127.0f;    // step and accent bytes hold 0..127
-    constexpr float emptyChanceThreshold = 0.98f; // a chance step of value 0 plays on draws above this (2 %)
-    constexpr float fullChanceThreshold = 0.01f;  // a chance step of value 127 is skipped on draws up to this
+    constexpr float maximumStepValue = 127.0f;         // step and accent bytes hold 0..127
+    constexpr float emptyChanceThreshold = 0.98f;      // a chance step of value 0 plays on draws above this (2 %)
+    constexpr float fullChanceThreshold = 0.01f;       // a chance step of value 127 is skipped on draws up to this
     constexpr float fullProbabilityThreshold = 0.998f; // a probability of exactly 1 skips draws above this
     constexpr int fullChance = 127;
 

@@ -75,14 +75,14 @@ juce::String readStreamText (juce::InputStream& in)
 {
     std::vector<uint8_t> bytes;
 
-    for (auto byte = (uint8_t)in.readByte(); byte != 0; byte = (uint8_t)in.readByte())
+    for (auto byte = (uint8_t) in.readByte(); byte != 0; byte = (uint8_t) in.readByte())
         bytes.push_back (byte);
 
     if (bytes.empty())
         return {};
 
     if (isWellFormedUtf8 (bytes.data(), bytes.size()))
-        return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.data()), (int)bytes.size());
+        return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.data()), (int) bytes.size());
 
     std::vector<juce::juce_wchar> characters (bytes.begin(), bytes.end());
     characters.push_back (0);

@@ -14,20 +14,20 @@
 */
 struct TrackSound
 {
-    juce::String path;                     // file the sound came from; empty = not loaded
-    juce::AudioBuffer<float> buffers[2];   // active and loading
-    float sampleRate = 44100.0f;           // rate of the sample data as loaded; playback does not use it
-    float volume = 1.0f;                   // 0..4 in the sound panel
-    float pan = 0.0f;                      // -1..1
-    float velocityLow = 0.0f;              // lowest hit velocity that plays this sound (inclusive)
-    float velocityHigh = 1.0f;             // highest hit velocity that plays this sound (inclusive)
-    int containerIndex = 0;                // record inside a multi-sound container file
-    bool played = false;                   // mark of the random play style
-    int activeBuffer = 0;                  // buffer the audio thread plays
+    juce::String path;                   // file the sound came from; empty = not loaded
+    juce::AudioBuffer<float> buffers[2]; // active and loading
+    float sampleRate = 44100.0f;         // rate of the sample data as loaded; playback does not use it
+    float volume = 1.0f;                 // 0..4 in the sound panel
+    float pan = 0.0f;                    // -1..1
+    float velocityLow = 0.0f;            // lowest hit velocity that plays this sound (inclusive)
+    float velocityHigh = 1.0f;           // highest hit velocity that plays this sound (inclusive)
+    int containerIndex = 0;              // record inside a multi-sound container file
+    bool played = false;                 // mark of the random play style
+    int activeBuffer = 0;                // buffer the audio thread plays
     std::atomic<bool> swapRequest { false };
-    bool embedded = false;                 // the sample data came from the plug-in state
-    bool looped = false;                   // voices wrap at the end instead of ending
-    float loopDecay = 0.001f;              // a looped voice's gain falls by loopDecay^4 x 0.00025 per sample
+    bool embedded = false;    // the sample data came from the plug-in state
+    bool looped = false;      // voices wrap at the end instead of ending
+    float loopDecay = 0.001f; // a looped voice's gain falls by loopDecay^4 x 0.00025 per sample
 
     const juce::AudioBuffer<float>& activeSamples() const noexcept { return buffers[activeBuffer]; }
     juce::AudioBuffer<float>& loadingSamples() noexcept { return buffers[1 - activeBuffer]; }

@@ -22,9 +22,9 @@ struct TrackSteps
     /** Offset of the byte (pattern, variation, half, step); every index must already be in range. */
     static constexpr int indexOf (int pattern, int variation, int half, int step) noexcept
     {
-        return ((pattern * EngineLimits::numVariations + variation) * EngineLimits::numHalves + half)
-                   * EngineLimits::numSteps
-               + step;
+        return ((pattern * EngineLimits::numVariations + variation) * EngineLimits::numHalves + half) *
+                   EngineLimits::numSteps +
+               step;
     }
 
     uint8_t& at (int pattern, int variation, int half, int step) noexcept

@@ -5,11 +5,14 @@
 
 namespace
 {
-    constexpr float envelopeRate = 0.001f;     // attack and decay steps per sample at the slowest setting
-    constexpr double loopFadeRate = 0.00025;   // loop fade per sample for a loopDecay of 1
-    constexpr int maximumRandomDraws = 9999;   // draws of the random play style before it gives up
+    constexpr float envelopeRate = 0.001f;   // attack and decay steps per sample at the slowest setting
+    constexpr double loopFadeRate = 0.00025; // loop fade per sample for a loopDecay of 1
+    constexpr int maximumRandomDraws = 9999; // draws of the random play style before it gives up
 
-    float decayStepFor (float decay) noexcept { return (1.0f - decay * decay * decay) * -envelopeRate; }
+    float decayStepFor (float decay) noexcept
+    {
+        return (1.0f - decay * decay * decay) * -envelopeRate;
+    }
 
     /** Gain factors of a pan position: the centre keeps both sides at full gain, a hard pan silences one.
         A pan of 0 leaves the factors at 1, which multiplies exactly. */
@@ -127,8 +130,7 @@ bool TrackVoice::renderInto (float* busLeft, float* busRight, int numSamples) no
     return speed == 1.0f ? renderLoop<false, true> (run) : renderLoop<false, false> (run);
 }
 
-template <bool reverse, bool unitSpeed>
-bool TrackVoice::renderLoop (const RunParameters& run) noexcept
+template <bool reverse, bool unitSpeed> bool TrackVoice::renderLoop (const RunParameters& run) noexcept
 {
     const float* const left = run.left;
     const float* const right = run.right;
@@ -348,11 +350,11 @@ void SequencerTrack::trigger (float hitVelocity, float* accumulators, const Sequ
             return;
         }
 
-        case PlayStyle::patternSelect:    index = pattern; break;
+        case PlayStyle::patternSelect: index = pattern; break;
         case PlayStyle::patternVarSelect: index = pattern * 4 + variation; break;
-        case PlayStyle::stepSelect:       index = step; break;
-        case PlayStyle::stepVarSelect:    index = variation * EngineLimits::numSteps + step; break;
-        case PlayStyle::variationSelect:  index = variation; break;
+        case PlayStyle::stepSelect: index = step; break;
+        case PlayStyle::stepVarSelect: index = variation * EngineLimits::numSteps + step; break;
+        case PlayStyle::variationSelect: index = variation; break;
 
         case PlayStyle::velocitySelect:
         case PlayStyle::velocityNoVelSelect:
@@ -362,18 +364,15 @@ void SequencerTrack::trigger (float hitVelocity, float* accumulators, const Sequ
             index = (int) ((float) value * ((float) (numSounds - 1) / 127.0f));
 
             if (playStyle == PlayStyle::velocityNoVelSelect)
-                velocity = rndVelMax != 0.0f ? juce::jlimit (0.0f, 1.0f, random.nextFloat() * rndVelMax - rndVelMin)
-                                             : 1.0f;
+                velocity =
+                    rndVelMax != 0.0f ? juce::jlimit (0.0f, 1.0f, random.nextFloat() * rndVelMax - rndVelMin) : 1.0f;
             break;
         }
 
         case PlayStyle::positionSelect:
-        case PlayStyle::positionVarSelect:
-            index = positionCounter++;
-            break;
+        case PlayStyle::positionVarSelect: index = positionCounter++; break;
 
-        default:
-            return;
+        default: return;
     }
 
     if (index >= 0 && index <= numSounds - 1)

@@ -63,6 +63,5 @@ private:
 
     bool renderInto (float* left, float* right, int numSamples) noexcept;
 
-    template <bool reverse, bool unitSpeed>
-    bool renderLoop (const RunParameters& run) noexcept;
+    template <bool reverse, bool unitSpeed> bool renderLoop (const RunParameters& run) noexcept;
 };

@@ -41,16 +41,11 @@ struct UndoEntry
     {
         switch (kind)
         {
-        case UndoKind::rowSteps:
-            return EngineLimits::bytesPerPattern;
-        case UndoKind::stepColumn:
-            return EngineLimits::numVariations * EngineLimits::numHalves;
-        case UndoKind::allRows:
-            return maxCopyBytes;
-        case UndoKind::clockMatrix:
-            return EngineLimits::ticksPerBar;
-        case UndoKind::sliderValue:
-            break;
+            case UndoKind::rowSteps: return EngineLimits::bytesPerPattern;
+            case UndoKind::stepColumn: return EngineLimits::numVariations * EngineLimits::numHalves;
+            case UndoKind::allRows: return maxCopyBytes;
+            case UndoKind::clockMatrix: return EngineLimits::ticksPerBar;
+            case UndoKind::sliderValue: break;
         }
 
         return 0;
@@ -61,6 +56,6 @@ struct UndoEntry
     bool hasRedo = false;
     uint8_t step = 0; // the step of a step-column entry
     SliderReference slider;
-    std::array<std::array<uint8_t, maxCopyBytes>, 2> copies{};
-    float sliderValues[2]{1.0f, 1.0f};
+    std::array<std::array<uint8_t, maxCopyBytes>, 2> copies {};
+    float sliderValues[2] { 1.0f, 1.0f };
 };

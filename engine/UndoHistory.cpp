@@ -39,15 +39,13 @@ namespace
     {
         switch (kind)
         {
-        case UndoKind::rowSteps:
-            return juce::isPositiveAndBelow (track, rowCount);
-        case UndoKind::stepColumn:
-            return juce::isPositiveAndBelow (track, rowCount) &&
-                   juce::isPositiveAndBelow (step, EngineLimits::numSteps);
-        case UndoKind::allRows:
-        case UndoKind::clockMatrix:
-        case UndoKind::sliderValue:
-            return true;
+            case UndoKind::rowSteps: return juce::isPositiveAndBelow (track, rowCount);
+            case UndoKind::stepColumn:
+                return juce::isPositiveAndBelow (track, rowCount) &&
+                       juce::isPositiveAndBelow (step, EngineLimits::numSteps);
+            case UndoKind::allRows:
+            case UndoKind::clockMatrix:
+            case UndoKind::sliderValue: return true;
         }
 
         return false;
@@ -56,7 +54,7 @@ namespace
     /** Copies between the entry's copy and the data it was taken from, in the pattern current now. */
     void transfer (Sequencer& sequencer, UndoEntry& entry, int copyIndex, bool intoEntry)
     {
-        auto& copy = entry.copies[(size_t)copyIndex];
+        auto& copy = entry.copies[(size_t) copyIndex];
         const int pattern = currentPatternOf (sequencer);
 
         const auto move = [intoEntry] (uint8_t& data, uint8_t& saved)
@@ -69,56 +67,55 @@ namespace
 
         switch (entry.kind)
         {
-        case UndoKind::rowSteps:
-        {
-            auto* bytes = rowSteps (sequencer, entry.track).pattern (pattern);
-
-            for (int i = 0; i < EngineLimits::bytesPerPattern; ++i)
-                move (bytes[i], copy[(size_t)i]);
-
-            break;
-        }
-
-        case UndoKind::stepColumn:
-        {
-            auto& steps = rowSteps (sequencer, entry.track);
-            int i = 0;
-
-            for (int variation = 0; variation < EngineLimits::numVariations; ++variation)
-                for (int half = 0; half < EngineLimits::numHalves; ++half)
-                    move (steps.at (pattern, variation, half, entry.step), copy[(size_t)i++]);
-
-            break;
-        }
-
-        case UndoKind::allRows:
-        {
-            for (int row = 0; row < rowCount; ++row)
+            case UndoKind::rowSteps:
             {
-                auto* bytes = rowSteps (sequencer, row).pattern (pattern);
+                auto* bytes = rowSteps (sequencer, entry.track).pattern (pattern);
 
                 for (int i = 0; i < EngineLimits::bytesPerPattern; ++i)
-                    move (bytes[i], copy[(size_t)(row * EngineLimits::bytesPerPattern + i)]);
+                    move (bytes[i], copy[(size_t) i]);
+
+                break;
             }
 
-            break;
-        }
-
-        case UndoKind::clockMatrix:
-        {
-            for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)
+            case UndoKind::stepColumn:
             {
-                if (intoEntry)
-                    copy[(size_t)tick] = sequencer.clockMatrix[tick] ? 1 : 0;
-                else
-                    sequencer.clockMatrix[tick] = copy[(size_t)tick] != 0;
+                auto& steps = rowSteps (sequencer, entry.track);
+                int i = 0;
+
+                for (int variation = 0; variation < EngineLimits::numVariations; ++variation)
+                    for (int half = 0; half < EngineLimits::numHalves; ++half)
+                        move (steps.at (pattern, variation, half, entry.step), copy[(size_t) i++]);
+
+                break;
             }
 
-            break;
-        }
+            case UndoKind::allRows:
+            {
+                for (int row = 0; row < rowCount; ++row)
+                {
+                    auto* bytes = rowSteps (sequencer, row).pattern (pattern);
 
-        case UndoKind::sliderValue:
-            break;
+                    for (int i = 0; i < EngineLimits::bytesPerPattern; ++i)
+                        move (bytes[i], copy[(size_t) (row * EngineLimits::bytesPerPattern + i)]);
+                }
+
+                break;
+            }
+
+            case UndoKind::clockMatrix:
+            {
+                for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)
+                {
+                    if (intoEntry)
+                        copy[(size_t) tick] = sequencer.clockMatrix[tick] ? 1 : 0;
+                    else
+                        sequencer.clockMatrix[tick] = copy[(size_t) tick] != 0;
+                }
+
+                break;
+            }
+
+            case UndoKind::sliderValue: break;
         }
     }
 } // namespace
@@ -128,7 +125,7 @@ void PeloxKvt1AudioProcessor::recordUndo (bool redoCopy, int track, int step, bo
 {
     const auto kind = kindFor (track, step, clockMatrix, slider);
 
-    if (!namesExistingData (kind, track, step))
+    if (! namesExistingData (kind, track, step))
     {
         jassertfalse;
         return;
@@ -138,15 +135,15 @@ void PeloxKvt1AudioProcessor::recordUndo (bool redoCopy, int track, int step, bo
 
     if (redoCopy)
     {
-        if (!juce::isPositiveAndBelow (undoPosition, (int)undoHistory.size()))
+        if (! juce::isPositiveAndBelow (undoPosition, (int) undoHistory.size()))
             return;
 
-        entry = undoHistory[(size_t)undoPosition].get();
+        entry = undoHistory[(size_t) undoPosition].get();
     }
     else
     {
         // A change after an undo drops the entries that were undone (all of them when the position is -1).
-        if (!undoHistory.empty() && undoPosition < (int)undoHistory.size() - 1)
+        if (! undoHistory.empty() && undoPosition < (int) undoHistory.size() - 1)
             undoHistory.erase (undoHistory.begin() + juce::jmax (0, undoPosition + 1), undoHistory.end());
 
         undoHistory.push_back (std::make_unique<UndoEntry>());
@@ -158,7 +155,7 @@ void PeloxKvt1AudioProcessor::recordUndo (bool redoCopy, int track, int step, bo
     entry->track = track;
 
     if (kind == UndoKind::stepColumn)
-        entry->step = (uint8_t)step;
+        entry->step = (uint8_t) step;
 
     const int copyIndex = redoCopy ? 1 : 0;
 
@@ -175,12 +172,12 @@ void PeloxKvt1AudioProcessor::recordUndo (bool redoCopy, int track, int step, bo
         transfer (sequencer, *entry, copyIndex, true);
     }
 
-    if (!redoCopy)
+    if (! redoCopy)
     {
-        if ((int)undoHistory.size() > maxUndoEntries)
+        if ((int) undoHistory.size() > maxUndoEntries)
             undoHistory.erase (undoHistory.begin());
 
-        undoPosition = (int)undoHistory.size() - 1;
+        undoPosition = (int) undoHistory.size() - 1;
     }
 }
 
@@ -200,7 +197,7 @@ void PeloxKvt1AudioProcessor::copyBackUndoEntry (UndoEntry& entry, int copyIndex
 
 void PeloxKvt1AudioProcessor::applyUndo (bool redo)
 {
-    const int count = (int)undoHistory.size();
+    const int count = (int) undoHistory.size();
 
     if (redo)
     {
@@ -208,7 +205,7 @@ void PeloxKvt1AudioProcessor::applyUndo (bool redo)
             return;
 
         ++undoPosition;
-        auto* entry = undoHistory[(size_t)undoPosition].get();
+        auto* entry = undoHistory[(size_t) undoPosition].get();
 
         // An entry without a redo copy was recorded while undoing and is already in effect.
         if (entry->hasRedo)
@@ -216,18 +213,18 @@ void PeloxKvt1AudioProcessor::applyUndo (bool redo)
     }
     else
     {
-        if (count == 0 || !juce::isPositiveAndBelow (undoPosition, count))
+        if (count == 0 || ! juce::isPositiveAndBelow (undoPosition, count))
             return;
 
-        auto* entry = undoHistory[(size_t)undoPosition].get();
+        auto* entry = undoHistory[(size_t) undoPosition].get();
 
-        if (!entry->hasRedo)
+        if (! entry->hasRedo)
         {
             const SliderReference* slider = entry->kind == UndoKind::sliderValue ? &entry->slider : nullptr;
             const bool clockMatrix = entry->kind == UndoKind::clockMatrix;
             const int track =
                 (entry->kind == UndoKind::rowSteps || entry->kind == UndoKind::stepColumn) ? entry->track : -1;
-            const int step = entry->kind == UndoKind::stepColumn ? (int)entry->step : -1;
+            const int step = entry->kind == UndoKind::stepColumn ? (int) entry->step : -1;
             recordUndo (true, track, step, clockMatrix, slider);
             entry->hasRedo = true;
         }

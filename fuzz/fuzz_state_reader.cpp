@@ -29,12 +29,12 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& processor = processorUnderTest();
-    processor.setStateInformation (data, (int)size);
+    processor.setStateInformation (data, (int) size);
 
     juce::MemoryBlock written;
     processor.getStateInformation (written);
 
     // What was written reads back without complaint.
-    processor.setStateInformation (written.getData(), (int)written.getSize());
+    processor.setStateInformation (written.getData(), (int) written.getSize());
     return 0;
 }

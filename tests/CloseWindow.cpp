@@ -14,7 +14,7 @@ namespace
     Window findWindow (Display* display, Window window, const char* title)
     {
         // The title may be stored as UTF-8 text, which XFetchName does not return: compare the raw bytes.
-        XTextProperty name{};
+        XTextProperty name {};
 
         if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
         {
@@ -77,12 +77,12 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    XEvent event{};
+    XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = protocols;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = (long)deleteWindow;
+    event.xclient.data.l[0] = (long) deleteWindow;
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (display, window, False, NoEventMask, &event);
     XFlush (display);

@@ -2,7 +2,7 @@
 
 namespace
 {
-const juce::String separator = juce::File::getSeparatorString();
+    const juce::String separator = juce::File::getSeparatorString();
 } // namespace
 
 TEST (DataFolder, RegistryWithoutAValidFolderLeavesTheClickHereMessage)
@@ -18,9 +18,9 @@ TEST (DataFolder, RegistryWithoutAValidFolderLeavesTheClickHereMessage)
     };
 
     const Case cases[] = {
-        {"no value", {}},
-        {"missing folder", withSkins.path() + separator + "nowhere"},
-        {"folder without Skins", withoutSkins.path()},
+        { "no value", {} },
+        { "missing folder", withSkins.path() + separator + "nowhere" },
+        { "folder without Skins", withoutSkins.path() },
     };
 
     for (auto& c : cases)
@@ -80,8 +80,9 @@ TEST (DataFolder, EmptyFolderLoadsWithDefaultsAndCreatesSettingsOnlyWhenSaved)
 TEST (DataFolder, SettingsChooseTheSkinButNeverTheFullScreenMode)
 {
     TempDataFolder folder;
-    folder.addSkin ("Night", {{"backgroundColour", "FF123456"}});
-    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 Settings.xml"), {{"Fullscreen", "1"}, {"Skin", "Night"}});
+    folder.addSkin ("Night", { { "backgroundColour", "FF123456" } });
+    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 Settings.xml"),
+                                     { { "Fullscreen", "1" }, { "Skin", "Night" } });
 
     ScopedDataPath registry (folder.path());
     PeloxKvt1AudioProcessor processor;
@@ -109,7 +110,7 @@ TEST (DataFolder, SettingsFileThatCannotBeOpenedStopsTheLoad)
 {
     TempDataFolder folder;
     folder.addSkin ("Default");
-    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 MIDI CC.xml"), {{"Start Stop", "20"}});
+    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 MIDI CC.xml"), { { "Start Stop", "20" } });
     folder.file ("Pelox KVT0 Settings.xml").createDirectory(); // something other than a file in its place
 
     UnloadedProcessor chooser;
@@ -128,7 +129,7 @@ TEST (DataFolder, MissingSkinFileKeepsSettingsAndMapAndAllowsAnotherTry)
 {
     TempDataFolder folder;
     folder.file ("Skins").createDirectory();
-    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 MIDI CC.xml"), {{"Start Stop", "20"}});
+    TempDataFolder::writeProperties (folder.file ("Pelox KVT0 MIDI CC.xml"), { { "Start Stop", "20" } });
 
     ScopedDataPath registry (folder.path());
     PeloxKvt1AudioProcessor processor;
@@ -156,12 +157,13 @@ TEST (DataFolder, ControllerMapKeysNameTracksOneToEightWithALeadingZero)
     const char* const suffixes[] = {
         " Mute",          " Solo",       " Volume",     " Attack",           " Decay",
         " Reverse",       " Pan",        " Speed",      " Euclidean Offset", " Euclidean Beats",
-        " Sounds Looped", " Loop Decay", " Probability"};
+        " Sounds Looped", " Loop Decay", " Probability"
+    };
     const auto fieldOf = [] (SequencerTrack& t, int key) -> int&
     {
-        int* fields[] = {&t.muteCc,         &t.soloCc,      &t.volumeCc,     &t.attackCc,          &t.decayCc,
-                         &t.reverseCc,      &t.panCc,       &t.speedCc,      &t.euclideanOffsetCc, &t.euclideanBeatsCc,
-                         &t.soundsLoopedCc, &t.loopDecayCc, &t.probabilityCc};
+        int* fields[] = { &t.muteCc,         &t.soloCc,      &t.volumeCc,     &t.attackCc,          &t.decayCc,
+                          &t.reverseCc,      &t.panCc,       &t.speedCc,      &t.euclideanOffsetCc, &t.euclideanBeatsCc,
+                          &t.soundsLoopedCc, &t.loopDecayCc, &t.probabilityCc };
         return *fields[key];
     };
 

@@ -20,8 +20,8 @@ namespace
 
         bool operator== (const Position& other) const
         {
-            return pattern == other.pattern && variation == other.variation && step == other.step
-                   && secondHalf == other.secondHalf;
+            return pattern == other.pattern && variation == other.variation && step == other.step &&
+                   secondHalf == other.secondHalf;
         }
     };
 
@@ -39,8 +39,7 @@ namespace
 
         Position position() const
         {
-            return { sequencer.currentPattern, sequencer.currentVariation, sequencer.currentStep,
-                     sequencer.halfStep };
+            return { sequencer.currentPattern, sequencer.currentVariation, sequencer.currentStep, sequencer.halfStep };
         }
 
         /** Calls clockTick for this many samples (while playing); the indices of the calls that gave an event. */
@@ -283,19 +282,26 @@ TEST_P (ChainTest, CycleEndsFollowTheChain)
 
 INSTANTIATE_TEST_SUITE_P (
     Chain, ChainTest,
-    ::testing::Values (
-        ChainCase { "loop 2 then pattern 1", 4, 1, 2, 1, 0, -1, -1, { { 0, 1 }, { 1, 0 }, { 1, 1 } } },
-        ChainCase { "previous pattern", 4, 2, 1, -1, 2, -1, -1, { { 2, 0 }, { 2, 0 } } },
-        ChainCase { "next equal to current", 3, 1, 2, 0, 3, -1, -1, { { 0, 1 }, { 0, 0 }, { 0, 1 } } },
-        ChainCase { "queued after 3 of 4 repeats keeps the count", 2, 1, 4, 1, 0, 3, 3,
-                    { { 0, 1 }, { 0, 2 }, { 0, 3 }, { 3, 4 } } },
-        ChainCase { "damaged next pattern is clamped", 2, 1, 1, 9, 0, -1, -1, { { 3, 0 } } },
-        ChainCase { "damaged previous pattern is clamped", 2, 1, 1, -1, -4, -1, -1, { { 0, 0 } } },
-        ChainCase { "damaged queued pattern is clamped", 2, 1, 9, 0, 0, 0, 17, { { 3, 1 } } }),
+    ::testing::Values (ChainCase { "loop 2 then pattern 1", 4, 1, 2, 1, 0, -1, -1, { { 0, 1 }, { 1, 0 }, { 1, 1 } } },
+                       ChainCase { "previous pattern", 4, 2, 1, -1, 2, -1, -1, { { 2, 0 }, { 2, 0 } } },
+                       ChainCase { "next equal to current", 3, 1, 2, 0, 3, -1, -1, { { 0, 1 }, { 0, 0 }, { 0, 1 } } },
+                       ChainCase { "queued after 3 of 4 repeats keeps the count",
+                                   2,
+                                   1,
+                                   4,
+                                   1,
+                                   0,
+                                   3,
+                                   3,
+                                   { { 0, 1 }, { 0, 2 }, { 0, 3 }, { 3, 4 } } },
+                       ChainCase { "damaged next pattern is clamped", 2, 1, 1, 9, 0, -1, -1, { { 3, 0 } } },
+                       ChainCase { "damaged previous pattern is clamped", 2, 1, 1, -1, -4, -1, -1, { { 0, 0 } } },
+                       ChainCase { "damaged queued pattern is clamped", 2, 1, 9, 0, 0, 0, 17, { { 3, 1 } } }),
     [] (const auto& info)
     {
         juce::String name (info.param.name);
-        return name.retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ").replaceCharacter (' ', '_')
+        return name.retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ")
+            .replaceCharacter (' ', '_')
             .toStdString();
     });
 
@@ -361,17 +367,17 @@ TEST_F (ClockTest, DamagedCountsNeverMoveThePlayPositionOutOfRange)
     };
 
     const Case cases[] = {
-        { 0, 2, 0, 2 * 2 },     // no steps: one step
-        { -5, 0, 1, 2 },        // one step, one variation
-        { 99, 77, 2, 32 * 4 },  // at most 16 steps and 4 variations
-        { 16, 4, 42, 32 * 4 },  // a pattern number beyond 3 reads pattern 3
-        { 3, 1, -8, 6 },        // one below 0 reads pattern 0
+        { 0, 2, 0, 2 * 2 },    // no steps: one step
+        { -5, 0, 1, 2 },       // one step, one variation
+        { 99, 77, 2, 32 * 4 }, // at most 16 steps and 4 variations
+        { 16, 4, 42, 32 * 4 }, // a pattern number beyond 3 reads pattern 3
+        { 3, 1, -8, 6 },       // one below 0 reads pattern 0
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("maxSteps " + std::to_string (c.maxSteps) + ", maxVariations "
-                      + std::to_string (c.maxVariations) + ", pattern " + std::to_string (c.currentPattern));
+        SCOPED_TRACE ("maxSteps " + std::to_string (c.maxSteps) + ", maxVariations " +
+                      std::to_string (c.maxVariations) + ", pattern " + std::to_string (c.currentPattern));
         ProcessorHarness fresh { rate44k };
         auto& s = fresh->sequencer;
         const int readPattern = juce::jlimit (0, 3, c.currentPattern);
@@ -425,14 +431,11 @@ namespace
 
             for (int sound = 0; sound < 2; ++sound)
             {
-                auto& added = harness.addSound (track, ProcessorHarness::makeSound (
-                                                           1 + sound, 3000 + 700 * track,
-                                                           [=] (int channel, int frame)
-                                                           {
-                                                               return (float) ((frame * (track + 3) + channel * 17)
-                                                                               % 101)
-                                                                      / 101.0f - 0.5f;
-                                                           }));
+                auto& added = harness.addSound (
+                    track, ProcessorHarness::makeSound (
+                               1 + sound, 3000 + 700 * track,
+                               [=] (int channel, int frame)
+                               { return (float) ((frame * (track + 3) + channel * 17) % 101) / 101.0f - 0.5f; }));
                 added.looped = track == 2 && sound == 1;
                 added.loopDecay = 0.3f;
             }
@@ -498,7 +501,8 @@ TEST (ClockRender, HitsSoundOnTheSampleTheTempoPutsThemOn)
         ProcessorHarness harness { c.sampleRate, c.blockSize };
         harness->hostBpm = c.bpm;
         harness->sequencer.tracks[0].useAccent = false;
-        harness.addSound (0, ProcessorHarness::makeSound (1, 2, [] (int, int frame) { return frame == 0 ? 1.0f : 0.0f; }));
+        harness.addSound (0,
+                          ProcessorHarness::makeSound (1, 2, [] (int, int frame) { return frame == 0 ? 1.0f : 0.0f; }));
 
         for (int step = 0; step < EngineLimits::numSteps; ++step)
             for (int variation = 0; variation < 2; ++variation)

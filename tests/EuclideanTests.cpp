@@ -13,10 +13,10 @@ TEST (EuclideanRhythm, SpreadsPulsesAsEvenlyAsPossible)
         const char* rhythm;
     };
 
-    for (auto c : {Case{3, 8, "10010010"}, Case{5, 8, "10110110"}, Case{4, 16, "1000100010001000"},
-                   Case{3, 16, "1000010000100000"}, Case{15, 16, "1011111111111111"}, Case{0, 5, "00000"},
-                   Case{8, 8, "11111111"}, Case{12, 8, "11111111"}, Case{1, 1, "1"}, Case{0, 1, "0"},
-                   Case{1, 4, "1000"}, Case{2, 5, "10100"}, Case{7, 16, "1001010100101010"}})
+    for (auto c : { Case { 3, 8, "10010010" }, Case { 5, 8, "10110110" }, Case { 4, 16, "1000100010001000" },
+                    Case { 3, 16, "1000010000100000" }, Case { 15, 16, "1011111111111111" }, Case { 0, 5, "00000" },
+                    Case { 8, 8, "11111111" }, Case { 12, 8, "11111111" }, Case { 1, 1, "1" }, Case { 0, 1, "0" },
+                    Case { 1, 4, "1000" }, Case { 2, 5, "10100" }, Case { 7, 16, "1001010100101010" } })
         EXPECT_EQ (makeEuclideanRhythm (c.pulses, c.steps), c.rhythm) << c.pulses << " of " << c.steps;
 
     // Every length and pulse count: the right length and exactly min (pulses, steps) pulses.
@@ -39,8 +39,8 @@ namespace
 
         void setUp (int beats, int offset, int steps)
         {
-            track.euclideanBeats = (float)beats;
-            track.euclideanOffset = (float)offset;
+            track.euclideanBeats = (float) beats;
+            track.euclideanOffset = (float) offset;
             p.sequencer.maxSteps[p.sequencer.currentPattern] = steps;
         }
 
@@ -81,10 +81,10 @@ TEST_F (EuclideanFixture, WritesTheRotatedRhythmIntoTheCurrentPattern)
 
     // Steps beyond the pattern's length keep their bytes (here 5, shown "x") with offset 0 and are cleared
     // otherwise; an offset at or beyond the length puts the first character on the offset's own step.
-    for (auto c :
-         {Case{3, 2, 8, "1010010000000000"}, Case{0, 0, 8, "00000000xxxxxxxx"}, Case{16, 0, 16, "1111111111111111"},
-          Case{12, 0, 8, "11111111xxxxxxxx"}, Case{1, 3, 4, "0001000000000000"}, Case{8, 12, 8, "1111111000001000"},
-          Case{5, 0, 8, "10110110xxxxxxxx"}})
+    for (auto c : { Case { 3, 2, 8, "1010010000000000" }, Case { 0, 0, 8, "00000000xxxxxxxx" },
+                    Case { 16, 0, 16, "1111111111111111" }, Case { 12, 0, 8, "11111111xxxxxxxx" },
+                    Case { 1, 3, 4, "0001000000000000" }, Case { 8, 12, 8, "1111111000001000" },
+                    Case { 5, 0, 8, "10110110xxxxxxxx" } })
     {
         SCOPED_TRACE (juce::String (c.beats) + " beats, offset " + juce::String (c.offset) + ", " +
                       juce::String (c.steps) + " steps");
@@ -110,7 +110,7 @@ TEST_F (EuclideanFixture, WritesOnlyTheEditedVariationWithMirrorOff)
         int editVariation, playingVariation, written;
     };
 
-    for (auto c : {Case{1, 0, 1}, Case{4, 3, 3}, Case{0, 2, 0}})
+    for (auto c : { Case { 1, 0, 1 }, Case { 4, 3, 3 }, Case { 0, 2, 0 } })
     {
         fill (0);
         p.sequencer.editAllVariations = false;
@@ -152,8 +152,8 @@ TEST_F (EuclideanFixture, OutOfRangeSettingsAreClampedBeforeWriting)
         const char* firstHalves;
     };
 
-    for (auto c : {Case{40.0f, 0.0f, 16, "1111111111111111"}, Case{3.0f, 99.0f, 0, "0000000000000001"},
-                   Case{std::numeric_limits<float>::quiet_NaN(), -4.0f, 40, "0000000000000000"}})
+    for (auto c : { Case { 40.0f, 0.0f, 16, "1111111111111111" }, Case { 3.0f, 99.0f, 0, "0000000000000001" },
+                    Case { std::numeric_limits<float>::quiet_NaN(), -4.0f, 40, "0000000000000000" } })
     {
         fill (0);
         track.euclideanBeats = c.beats;

@@ -16,8 +16,10 @@ public:
     };
 
     MessageRecorder()
-        : handler ([this] (Notifier::Icon icon, const juce::String& title, const juce::String& text)
-                   { messages.push_back ({ icon, title, text }); })
+        : handler (
+              [this] (Notifier::Icon icon, const juce::String& title, const juce::String& text) {
+                  messages.push_back ({ icon, title, text });
+              })
     {
     }
 

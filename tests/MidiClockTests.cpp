@@ -22,7 +22,7 @@ namespace
 
         // Notes on the first and last sample of a block, and inside blocks of odd sizes.
         for (const auto& testCase :
-             std::vector<Case>{ { 64, 0 }, { 64, 63 }, { 64, 64 }, { 1, 5 }, { 37, 100 }, { 512, 511 } })
+             std::vector<Case> { { 64, 0 }, { 64, 63 }, { 64, 64 }, { 1, 5 }, { 37, 100 }, { 512, 511 } })
         {
             SCOPED_TRACE (juce::String (testCase.blockSize) + " / " + juce::String (testCase.noteSample));
             ProcessorHarness fresh;
@@ -47,7 +47,7 @@ namespace
                         downbeats.push_back (blockStart + metadata.samplePosition);
             }
 
-            EXPECT_EQ (downbeats, std::vector<int>{ testCase.noteSample });
+            EXPECT_EQ (downbeats, std::vector<int> { testCase.noteSample });
         }
     }
 
@@ -59,7 +59,7 @@ namespace
         };
 
         for (const auto& testCase :
-             std::vector<Case>{ { 3, 21, 20 }, { 3, 127, 1 }, { 4, 119, 120 }, { 4, 1, 127 }, { 5, 119, 120 } })
+             std::vector<Case> { { 3, 21, 20 }, { 3, 127, 1 }, { 4, 119, 120 }, { 4, 1, 127 }, { 5, 119, 120 } })
         {
             SCOPED_TRACE ("mode " + juce::String (testCase.mode) + ", tick " + juce::String (testCase.tickVelocity) +
                           ", reset " + juce::String (testCase.resetVelocity));
@@ -74,9 +74,9 @@ namespace
                                                { noteOn (36, testCase.resetVelocity), 900 } },
                                              6000, 128);
 
-            EXPECT_EQ (output.eventSamples, (std::vector<int>{ 10, 300, 600, 900 }));
-            EXPECT_EQ (output.downbeatSamples, (std::vector<int>{ 10, 900 }));
-            EXPECT_EQ (output.stopSamples, std::vector<int>{ 900 });
+            EXPECT_EQ (output.eventSamples, (std::vector<int> { 10, 300, 600, 900 }));
+            EXPECT_EQ (output.downbeatSamples, (std::vector<int> { 10, 900 }));
+            EXPECT_EQ (output.stopSamples, std::vector<int> { 900 });
             EXPECT_TRUE (fixture.sequencer.playing);
             EXPECT_EQ (fixture.sequencer.currentStep, 0);
             EXPECT_FALSE (fixture.sequencer.halfStep);
@@ -94,8 +94,8 @@ namespace
                                    { noteOn (36, 100), 800 } },
                                  1000, 100);
 
-        EXPECT_EQ (output.eventSamples, (std::vector<int>{ 10, 200, 400, 600, 800 }));
-        EXPECT_EQ (output.downbeatSamples, std::vector<int>{ 10 });
+        EXPECT_EQ (output.eventSamples, (std::vector<int> { 10, 200, 400, 600, 800 }));
+        EXPECT_EQ (output.downbeatSamples, std::vector<int> { 10 });
         EXPECT_EQ (sequencer.currentStep, 2);
     }
 
@@ -111,8 +111,8 @@ namespace
         // more with the transport already stopped.
         ASSERT_EQ (output.eventSamples.size(), 5u);
         EXPECT_EQ (output.eventSamples.front(), 50);
-        EXPECT_EQ (output.downbeatSamples, (std::vector<int>{ 50, output.eventSamples.back() }));
-        EXPECT_EQ (output.stopSamples, std::vector<int>{ output.eventSamples.back() });
+        EXPECT_EQ (output.downbeatSamples, (std::vector<int> { 50, output.eventSamples.back() }));
+        EXPECT_EQ (output.stopSamples, std::vector<int> { output.eventSamples.back() });
         EXPECT_FALSE (sequencer.playing);
         EXPECT_FALSE (sequencer.playOnce);
         EXPECT_EQ (harness->refreshRequests.load(), 2) << "one for the note, one for the end of the run";

@@ -30,7 +30,7 @@ namespace
                       ccNumber = RemotePatternMode::ccNumber, ccValue = RemotePatternMode::ccValue,
                       nextPrevious = RemotePatternMode::ccNextPrevious;
 
-        const std::vector<PatternCase> cases{
+        const std::vector<PatternCase> cases {
             // name, mode, playing, start, messages, current, queued, previous, refreshes
             { "off ignores notes and controllers",
               off,
@@ -156,7 +156,7 @@ namespace
     // running clock in MidiClockTests.cpp.
     TEST_F (MidiInputTest, ClockTriggerNotesStartStopAndResetAtTheirThresholds)
     {
-        const std::vector<ClockNoteCase> cases{
+        const std::vector<ClockNoteCase> cases {
             // name, mode, playing, message, playing after, stop sent, play once, refreshes
             { "button only ignores notes", 0, false, noteOn (60, 100), false, false, false, 0 },
             { "button only ignores note-offs", 0, true, noteOff (60), true, false, false, 0 },
@@ -218,12 +218,12 @@ namespace
             bool acts;
         };
 
-        for (const auto& testCase : std::vector<Case>{ { 0, 1, true },
-                                                       { 0, 16, true },
-                                                       { 10, 10, true },
-                                                       { 10, 1, false },
-                                                       { 1, 2, false },
-                                                       { 16, 15, false } })
+        for (const auto& testCase : std::vector<Case> { { 0, 1, true },
+                                                        { 0, 16, true },
+                                                        { 10, 10, true },
+                                                        { 10, 1, false },
+                                                        { 1, 2, false },
+                                                        { 16, 15, false } })
         {
             SCOPED_TRACE (juce::String (testCase.inputChannel) + " <- " + juce::String (testCase.messageChannel));
             ProcessorHarness fresh;
@@ -274,7 +274,7 @@ namespace
         };
 
         const float middle = 64.0f / 127.0f;
-        const std::vector<Case> cases{
+        const std::vector<Case> cases {
             { "attack", &SequencerTrack::attackCc, &SequencerTrack::attack, 0.0f, middle, 1.0f },
             { "decay", &SequencerTrack::decayCc, &SequencerTrack::decay, 0.0f, middle, 1.0f },
             { "volume", &SequencerTrack::volumeCc, &SequencerTrack::volume, 0.0f, 2.0f * middle, 2.0f },
@@ -319,7 +319,7 @@ namespace
             int refreshesPerMessage;
         };
 
-        const std::vector<Row> rows{
+        const std::vector<Row> rows {
             { "reverse", &SequencerTrack::reverseCc, &SequencerTrack::reverseToggle,
               [] (SequencerTrack& t) -> bool& { return t.reverse; }, 1 },
             { "mute", &SequencerTrack::muteCc, &SequencerTrack::muteToggle,
@@ -331,9 +331,9 @@ namespace
         };
 
         // Values sent in turn, and the state after each: a toggle flips at any value, a switch follows it.
-        const std::vector<int> values{ 0, 0, 127, 1, 0 };
-        const std::vector<bool> toggled{ true, false, true, false, true };
-        const std::vector<bool> followed{ false, false, true, true, false };
+        const std::vector<int> values { 0, 0, 127, 1, 0 };
+        const std::vector<bool> toggled { true, false, true, false, true };
+        const std::vector<bool> followed { false, false, true, true, false };
 
         harness->midiCcEnabled = true;
         auto& track = sequencer.tracks[2];

@@ -191,8 +191,12 @@ TEST (AudioBlock, HostTempoIsTakenOnlyAboveTwentyBpm)
     };
 
     const Case cases[] = {
-        { false, std::nullopt, 120.0f }, { true, std::nullopt, 120.0f }, { true, 20.0, 120.0f },
-        { true, 20.5, 20.5f },           { true, 140.0, 140.0f },        { true, -5.0, 120.0f },
+        { false, std::nullopt, 120.0f },
+        { true, std::nullopt, 120.0f },
+        { true, 20.0, 120.0f },
+        { true, 20.5, 20.5f },
+        { true, 140.0, 140.0f },
+        { true, -5.0, 120.0f },
         { true, std::numeric_limits<double>::infinity(), 120.0f },
     };
 
@@ -241,9 +245,9 @@ TEST (AudioRequests, RemoveStopsTheTrackAndDeletesOnlyASoundInsideItsList)
     };
 
     const Case cases[] = {
-        { 2, 1, 2, true },   // removes the middle sound
-        { 2, 3, 3, true },   // outside the list: only the voices stop
-        { 8, 0, 3, false },  // no such track: dropped
+        { 2, 1, 2, true },  // removes the middle sound
+        { 2, 3, 3, true },  // outside the list: only the voices stop
+        { 8, 0, 3, false }, // no such track: dropped
         { -1, 0, 3, false },
     };
 
@@ -366,14 +370,15 @@ TEST (AudioRequests, AWaitEndsAsSoonAsTheAudioThreadHasServed)
     harness->removeSoundIndex = 0;
 
     std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
-        while (! stop)
+    std::thread audio (
+        [&]
         {
-            harness.processBlock (32);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
+            while (! stop)
+            {
+                harness.processBlock (32);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
 
     EXPECT_TRUE (harness->waitForSoundRequests());
     stop = true;

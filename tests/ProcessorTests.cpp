@@ -147,8 +147,8 @@ TEST (TrackStepsLayout, PatternVariationHalfStepOffsets)
     };
 
     const Case cases[] = {
-        { 0, 0, 0, 0, 0 },    { 0, 0, 0, 15, 15 },  { 0, 0, 1, 0, 16 },   { 0, 1, 0, 0, 32 },
-        { 0, 3, 1, 15, 127 }, { 1, 0, 0, 0, 128 },  { 2, 1, 1, 3, 307 },  { 3, 3, 1, 15, 511 },
+        { 0, 0, 0, 0, 0 },    { 0, 0, 0, 15, 15 }, { 0, 0, 1, 0, 16 },  { 0, 1, 0, 0, 32 },
+        { 0, 3, 1, 15, 127 }, { 1, 0, 0, 0, 128 }, { 2, 1, 1, 3, 307 }, { 3, 3, 1, 15, 511 },
     };
 
     TrackSteps steps;
@@ -263,9 +263,8 @@ TEST (DataFolder, WithoutAValidFolderTheProcessorWaitsWithItsMessage)
             PeloxKvt1AudioProcessor processor;
             EXPECT_FALSE (processor.isLoaded()) << c.what;
             EXPECT_TRUE (processor.dataPath.isEmpty()) << c.what;
-            EXPECT_EQ (processor.dataFolderMessage,
-                       "Click here to find the location of the Data folder.\n"
-                       "(it should contain the sounds and skins folders)")
+            EXPECT_EQ (processor.dataFolderMessage, "Click here to find the location of the Data folder.\n"
+                                                    "(it should contain the sounds and skins folders)")
                 << c.what;
         }
 
@@ -277,8 +276,7 @@ TEST (DataFolder, WithoutAValidFolderTheProcessorWaitsWithItsMessage)
 namespace
 {
     /** Counts how many windows of its kind were deleted. */
-    template <typename WindowType>
-    struct CountedWindow : public WindowType
+    template <typename WindowType> struct CountedWindow : public WindowType
     {
         explicit CountedWindow (int& deletedCount) : deleted (deletedCount) {}
         ~CountedWindow() override { ++deleted; }

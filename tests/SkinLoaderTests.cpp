@@ -4,47 +4,47 @@
 
 namespace
 {
-void writeImage (const juce::File& file, int width, int height, juce::Colour colour = juce::Colours::grey)
-{
-    juce::Image image (juce::Image::ARGB, width, height, false);
-    image.clear (image.getBounds(), colour);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    auto* format = file.hasFileExtension ("jpg") ? static_cast<juce::ImageFileFormat*> (new juce::JPEGImageFormat())
-                                                 : new juce::PNGImageFormat();
-    std::unique_ptr<juce::ImageFileFormat> owner (format);
-    ASSERT_TRUE (out.openedOk() && format->writeImageToStream (image, out));
-}
-
-/** Loads a data folder whose only skin is "Default", through the folder chooser's road. */
-struct LoadedSkin
-{
-    explicit LoadedSkin (std::initializer_list<std::pair<juce::String, juce::String>> values,
-                         const std::function<void (const juce::File&)>& addFiles = {})
+    void writeImage (const juce::File& file, int width, int height, juce::Colour colour = juce::Colours::grey)
     {
-        auto skinFolder = folder.addSkin ("Default", values);
-
-        if (addFiles)
-            addFiles (skinFolder);
-
-        chooser.load (folder.path());
+        juce::Image image (juce::Image::ARGB, width, height, false);
+        image.clear (image.getBounds(), colour);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        auto* format = file.hasFileExtension ("jpg") ? static_cast<juce::ImageFileFormat*> (new juce::JPEGImageFormat())
+                                                     : new juce::PNGImageFormat();
+        std::unique_ptr<juce::ImageFileFormat> owner (format);
+        ASSERT_TRUE (out.openedOk() && format->writeImageToStream (image, out));
     }
 
-    SkinData& skin() { return chooser.processor.skin; }
+    /** Loads a data folder whose only skin is "Default", through the folder chooser's road. */
+    struct LoadedSkin
+    {
+        explicit LoadedSkin (std::initializer_list<std::pair<juce::String, juce::String>> values,
+                             const std::function<void (const juce::File&)>& addFiles = {})
+        {
+            auto skinFolder = folder.addSkin ("Default", values);
 
-    TempDataFolder folder;
-    UnloadedProcessor chooser;
-};
+            if (addFiles)
+                addFiles (skinFolder);
+
+            chooser.load (folder.path());
+        }
+
+        SkinData& skin() { return chooser.processor.skin; }
+
+        TempDataFolder folder;
+        UnloadedProcessor chooser;
+    };
 } // namespace
 
 TEST (SkinLoader, MissingKeysTakeTheirDefaultsAndGivenKeysWin)
 {
-    LoadedSkin loaded ({{"labelColour", "FF9DD9FF"},
-                        {"frameColour", "9DD9FF"}, // six digits: alpha 0
-                        {"cornerAreas", "7"},
-                        {"buttonBackOpacity", "0.25"},
-                        {"shadowOffset", "6"},
-                        {"buttonRowBackColour2", "FF010203"}});
+    LoadedSkin loaded ({ { "labelColour", "FF9DD9FF" },
+                         { "frameColour", "9DD9FF" }, // six digits: alpha 0
+                         { "cornerAreas", "7" },
+                         { "buttonBackOpacity", "0.25" },
+                         { "shadowOffset", "6" },
+                         { "buttonRowBackColour2", "FF010203" } });
     ASSERT_TRUE (loaded.chooser.processor.isLoaded()) << loaded.chooser.processor.dataFolderMessage;
     auto& skin = loaded.skin();
 
@@ -89,16 +89,16 @@ TEST (SkinLoader, VersionOneTakesTheJpegBackgroundFirstAndLeavesVersionTwoFields
     };
 
     const Case cases[] = {
-        {"png only", false, true, 30, "1"},
-        {"jpg and png", true, true, 20, "1"},
-        {"neither", false, false, 0, "1"},
-        {"version 3 reads as version 1", true, false, 20, "3"},
+        { "png only", false, true, 30, "1" },
+        { "jpg and png", true, true, 20, "1" },
+        { "neither", false, false, 0, "1" },
+        { "version 3 reads as version 1", true, false, 20, "3" },
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        LoadedSkin loaded ({{"Version", c.version}},
+        LoadedSkin loaded ({ { "Version", c.version } },
                            [&] (const juce::File& skin)
                            {
                                if (c.jpg)
@@ -121,7 +121,7 @@ TEST (SkinLoader, VersionOneTakesTheJpegBackgroundFirstAndLeavesVersionTwoFields
 
 TEST (SkinLoader, VersionTwoFallsBackToTheCarriedImages)
 {
-    LoadedSkin loaded ({{"Version", "2"}, {"Offsets", "5,10"}});
+    LoadedSkin loaded ({ { "Version", "2" }, { "Offsets", "5,10" } });
     ASSERT_TRUE (loaded.chooser.processor.isLoaded());
     auto& skin = loaded.skin();
 
@@ -141,12 +141,13 @@ TEST (SkinLoader, VersionTwoFallsBackToTheCarriedImages)
     EXPECT_FALSE (skin.buttonOffSlices[8].hasPixels());
     EXPECT_FALSE (skin.playButtonImage.isValid());
 
-    EXPECT_EQ (std::vector<int> (std::begin (skin.offsets), std::end (skin.offsets)), (std::vector<int>{5, 10, 0, 0}));
+    EXPECT_EQ (std::vector<int> (std::begin (skin.offsets), std::end (skin.offsets)),
+               (std::vector<int> { 5, 10, 0, 0 }));
 }
 
 TEST (SkinLoader, VersionTwoUsesItsOwnBackgroundAndKnob)
 {
-    LoadedSkin loaded ({{"Version", "2"}},
+    LoadedSkin loaded ({ { "Version", "2" } },
                        [] (const juce::File& skin)
                        {
                            writeImage (skin.getChildFile ("background.png"), 40, 30);
@@ -163,7 +164,7 @@ TEST (SkinLoader, VersionTwoUsesItsOwnBackgroundAndKnob)
 
 TEST (SkinLoader, BrokenImageFilesLoadAsEmptyImages)
 {
-    LoadedSkin loaded ({{"Version", "2"}},
+    LoadedSkin loaded ({ { "Version", "2" } },
                        [] (const juce::File& skin)
                        {
                            skin.getChildFile ("Button_Play.png").replaceWithText ("not an image");
@@ -183,14 +184,14 @@ TEST (SkinLoader, BrokenImageFilesLoadAsEmptyImages)
                            skin.getChildFile ("whole.jpg").loadFileAsData (jpeg);
                            skin.getChildFile ("Button_Edit.png").replaceWithData (jpeg.getData(), jpeg.getSize() / 2);
                            for (size_t i = jpeg.getSize() / 2; i < jpeg.getSize(); ++i)
-                               jpeg[i] = (char)0xa5;
+                               jpeg[i] = (char) 0xa5;
                            skin.getChildFile ("background.jpg").replaceWithData (jpeg.getData(), jpeg.getSize());
 
                            // A header that declares 60000 x 60000 pixels.
-                           bytes[18] = (char)0xea;
-                           bytes[19] = (char)0x60;
-                           bytes[22] = (char)0xea;
-                           bytes[23] = (char)0x60;
+                           bytes[18] = (char) 0xea;
+                           bytes[19] = (char) 0x60;
+                           bytes[22] = (char) 0xea;
+                           bytes[23] = (char) 0x60;
                            skin.getChildFile ("Button9P_On.png").replaceWithData (bytes.getData(), bytes.getSize());
                        });
 
@@ -207,7 +208,7 @@ TEST (SkinImageFile, DeclaredSizesOfPngAndJpegHeaders)
 {
     TempDataFolder folder;
 
-    for (auto* name : {"a.png", "a.jpg"})
+    for (auto* name : { "a.png", "a.jpg" })
     {
         writeImage (folder.file (name), 37, 21);
         juce::MemoryBlock bytes;

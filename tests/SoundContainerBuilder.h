@@ -15,13 +15,16 @@ namespace ContainerBuilder
         juce::uint8 channelByte = 1;
         juce::int64 frameCount = 0;
         bool isFlac = false;
-        bool isFloat = false;            // "<?PeloxBIN" frames records: 'S' (float32) or 's' (int16)
-        bool compressFrames = true;      // "<?PeloxBIN" frames records: stored as a zlib stream or as raw bytes
-        juce::MemoryBlock payload;       // the FLAC stream, or the interleaved frame bytes
+        bool isFloat = false;       // "<?PeloxBIN" frames records: 'S' (float32) or 's' (int16)
+        bool compressFrames = true; // "<?PeloxBIN" frames records: stored as a zlib stream or as raw bytes
+        juce::MemoryBlock payload;  // the FLAC stream, or the interleaved frame bytes
         std::optional<juce::int64> flacSizeField; // a FLAC size to write instead of the payload's
     };
 
-    inline void writeInt64 (juce::MemoryOutputStream& out, juce::int64 value) { out.writeInt64 (value); }
+    inline void writeInt64 (juce::MemoryOutputStream& out, juce::int64 value)
+    {
+        out.writeInt64 (value);
+    }
 
     inline juce::MemoryBlock zlib (const void* data, size_t size)
     {
@@ -33,7 +36,10 @@ namespace ContainerBuilder
         return compressed.getMemoryBlock();
     }
 
-    inline juce::MemoryBlock zlib (const juce::MemoryBlock& block) { return zlib (block.getData(), block.getSize()); }
+    inline juce::MemoryBlock zlib (const juce::MemoryBlock& block)
+    {
+        return zlib (block.getData(), block.getSize());
+    }
 
     /** Frames stored as the reader expects them: channel 0, then channel 1 only for more than one channel. */
     inline Record int16Record (int numChannels, const std::vector<std::vector<juce::int16>>& channels)

@@ -69,7 +69,10 @@ namespace
                     << "channel " << channel << " frame " << frame;
     }
 
-    float sampleOf (juce::int16 value) { return (float) value / 32768.0f; }
+    float sampleOf (juce::int16 value)
+    {
+        return (float) value / 32768.0f;
+    }
 } // namespace
 
 // Every layout with every way it stores samples: the same stereo sound comes out of each.
@@ -326,20 +329,28 @@ TEST_F (SoundContainer, HostileFilesLeaveTheSoundUntouched)
         { "channel byte 0", cb::bin ({ withChannelByte (0) }), 0, errorLoading },
         { "channel byte 128", cb::soundStream ({ withChannelByte (128) }), 0, errorLoading },
         { "channel byte 255", cb::pzip (withChannelByte (255)), 0, errorLoading },
-        { "channel byte 0 in a record passed over", cb::bin ({ withChannelByte (0), markedRecord (5) }), 1, errorLoading },
+        { "channel byte 0 in a record passed over", cb::bin ({ withChannelByte (0), markedRecord (5) }), 1,
+          errorLoading },
         { "negative frames", cb::bin ({ withFrames (-1) }), 0, errorLoading },
         { "frames past 2^31 - 1", cb::soundStream ({ withFrames (0x80000000LL) }), 0, errorLoading },
         { "huge frames", cb::pzip (withFrames (std::numeric_limits<juce::int64>::max())), 0, errorLoading },
         { "more frames than the data holds", cb::bin ({ withFrames (7) }), 0, errorLoading },
         { "more frames than the stream holds", cb::soundStream ({ withFrames (100000) }), 0, errorLoading },
-        { "skipped record past the stream's end", cb::soundStream ({ withFrames (1000), markedRecord (4) }), 1, errorLoading },
+        { "skipped record past the stream's end", cb::soundStream ({ withFrames (1000), markedRecord (4) }), 1,
+          errorLoading },
         { "skipped record past the file's end", cb::bin ({ rawBeyondFile }), 1, errorLoading },
         { "FLAC size past the file's end", cb::bin ({ flacTooLong }), 0, errorLoading },
         { "FLAC size past the stream's end", cb::soundStream ({ flacTooLong }), 0, errorLoading },
         { "negative FLAC size", cb::bin ({ flacNegative }), 0, errorLoading },
         { "record head cut short", truncatedHead, 0, errorLoading },
         { "PZip frames cut short", truncatedFrames, 0, errorLoading },
-        { "PZip head stream not zlib", [] { juce::MemoryBlock b ("<!PeloxPZip\0garbage", 19); return b; }(), 0, errorLoading },
+        { "PZip head stream not zlib",
+          []
+          {
+              juce::MemoryBlock b ("<!PeloxPZip\0garbage", 19);
+              return b;
+          }(),
+          0, errorLoading },
         { "header string without NUL", juce::MemoryBlock ("<!PeloxSoundXXXXXXXXXXXXXXXXXXX", 31), 0, notRecognised },
         { "empty file", juce::MemoryBlock(), 0, notRecognised },
     };

@@ -114,7 +114,8 @@ namespace
     {
         for (int channel = 0; channel < samples.getNumChannels(); ++channel)
             for (int frame = 0; frame < samples.getNumSamples(); ++frame)
-                samples.setSample (channel, frame, std::round (samples.getSample (channel, frame) * 32768.0f) / 32768.0f);
+                samples.setSample (channel, frame,
+                                   std::round (samples.getSample (channel, frame) * 32768.0f) / 32768.0f);
 
         return samples;
     }
@@ -190,7 +191,7 @@ TEST_F (SoundFile, ConvertedLengthAndWaveform)
     };
 
     const Case cases[] = {
-        { 48000.0, 44100.0f, 1000, 919 },  // 918.75 rounds up
+        { 48000.0, 44100.0f, 1000, 919 }, // 918.75 rounds up
         { 22050.0, 44100.0f, 333, 666 },
         { 44100.0, 48000.0f, 441, 480 },
         { 44100.0, 44100.5f, 1000, 1001 }, // any difference in rate converts
@@ -330,7 +331,8 @@ TEST_F (SoundFile, HostileAudioFilesAreRefused)
         { "more frames than the file holds", wavBytes (1, 44100, 16, 2000000, 64), 44100.0f },
         { "twelve channels", wavBytes (12, 44100, 16, 12 * 2 * 10, 12 * 2 * 10), 44100.0f },
         { "longer than ten minutes at 1 Hz", wavBytes (1, 1, 16, 2 * 700, 2 * 700), 44100.0f },
-        { "1 Hz converted to more samples than a sound holds", wavBytes (8, 1, 16, 8 * 2 * 599, 8 * 2 * 599), 44100.0f },
+        { "1 Hz converted to more samples than a sound holds", wavBytes (8, 1, 16, 8 * 2 * 599, 8 * 2 * 599),
+          44100.0f },
         { "20-bit samples the WAV writer cannot hold", flac20Bit (500, 48000), 44100.0f },
     };
 

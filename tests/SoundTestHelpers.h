@@ -83,9 +83,8 @@ inline juce::AudioBuffer<float> makeTone (int numChannels, int numFrames, double
     for (int channel = 0; channel < numChannels; ++channel)
         for (int frame = 0; frame < numFrames; ++frame)
             tone.setSample (channel, frame,
-                            amplitude
-                                * (float) std::sin (juce::MathConstants<double>::twoPi * cyclesPerFrame
-                                                    * (channel + 1) * frame));
+                            amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * cyclesPerFrame *
+                                                          (channel + 1) * frame));
 
     return tone;
 }

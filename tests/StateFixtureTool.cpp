@@ -25,8 +25,8 @@ namespace
         folder.createDirectory();
         juce::Random random (2024);
 
-        for (int version : {1, 2, 4, 6, 8, 12, 13, 14, 16, 18, 20})
-            for (bool embedded : {false, true})
+        for (int version : { 1, 2, 4, 6, 8, 12, 13, 14, 16, 18, 20 })
+            for (bool embedded : { false, true })
             {
                 if (embedded && version < 2)
                     continue;
@@ -38,7 +38,7 @@ namespace
 
         // And one from the program's own writer, with a sound of real samples.
         ProcessorHarness harness;
-        harness.addSound (0, ProcessorHarness::makeSound (2, 8, [] (int c, int i) { return (float)(c + i) / 16.0f; }));
+        harness.addSound (0, ProcessorHarness::makeSound (2, 8, [] (int c, int i) { return (float) (c + i) / 16.0f; }));
         harness->embeddedAudio = true;
         juce::MemoryBlock written;
         harness->getStateInformation (written);
@@ -62,7 +62,7 @@ namespace
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
         settings.setValue ("filterState", older.toBase64Encoding());
 
-        if (!settings.save() || !expectedFile.replaceWithData (stream.getData(), stream.getSize()))
+        if (! settings.save() || ! expectedFile.replaceWithData (stream.getData(), stream.getSize()))
         {
             std::cerr << "cannot write " << settingsFile.getFullPathName() << std::endl;
             return 1;
@@ -77,7 +77,7 @@ namespace
         juce::MemoryBlock saved, expected;
         expectedFile.loadFileAsData (expected);
 
-        if (!saved.fromBase64Encoding (settings.getValue ("filterState")))
+        if (! saved.fromBase64Encoding (settings.getValue ("filterState")))
         {
             std::cerr << "no saved state in " << settingsFile.getFullPathName() << std::endl;
             return 1;

@@ -8,21 +8,21 @@ namespace
     public:
         void int32 (int value)
         {
-            const auto bits = (uint32_t)value;
+            const auto bits = (uint32_t) value;
 
             for (int shift = 0; shift < 32; shift += 8)
-                bytes.push_back ((uint8_t)(bits >> shift));
+                bytes.push_back ((uint8_t) (bits >> shift));
         }
 
         void float32 (float value)
         {
             uint32_t bits;
             std::memcpy (&bits, &value, sizeof (bits));
-            int32 ((int)bits);
+            int32 ((int) bits);
         }
 
         void boolean (bool value) { bytes.push_back (value ? 1 : 0); }
-        void byte (int value) { bytes.push_back ((uint8_t)value); }
+        void byte (int value) { bytes.push_back ((uint8_t) value); }
 
         void string (const juce::String& text)
         {
@@ -45,7 +45,7 @@ namespace
         {
             w.boolean (true);
             w.int32 (4);
-            w.int32 ((int)sound.channels.size());
+            w.int32 ((int) sound.channels.size());
             w.int32 (sound.samplesPerChannel);
 
             if (sound.samplesPerChannel > 0)
@@ -68,7 +68,7 @@ namespace
 
     void writeTrack (ByteWriter& w, const StateModel& model, const TrackModel& track, int version)
     {
-        for (float value : {track.speed, track.volume, track.pan, track.attack, track.decay})
+        for (float value : { track.speed, track.volume, track.pan, track.attack, track.decay })
             w.float32 (value);
 
         w.boolean (track.mute);
@@ -94,14 +94,14 @@ namespace
 
             if (version >= 14)
             {
-                for (float value : {track.rndVelMin, track.rndVelMax, track.euclideanOffset, track.euclideanBeats})
+                for (float value : { track.rndVelMin, track.rndVelMax, track.euclideanOffset, track.euclideanBeats })
                     w.float32 (value);
 
                 w.boolean (false);
                 w.float32 (track.probability);
             }
 
-            w.int32 ((int)track.sounds.size());
+            w.int32 ((int) track.sounds.size());
 
             for (auto& sound : track.sounds)
                 writeSound (w, sound, model.embeddedAudio, version);
@@ -164,7 +164,7 @@ juce::MemoryBlock buildStateStream (const StateModel& model, int version, const 
 
     if (version >= 16)
     {
-        w.int32 ((int)model.flashWindows.size());
+        w.int32 ((int) model.flashWindows.size());
 
         for (auto& window : model.flashWindows)
         {
@@ -173,12 +173,12 @@ juce::MemoryBlock buildStateStream (const StateModel& model, int version, const 
             w.boolean (window.fullScreen);
             w.string (juce::String (window.bounds.getX()) + " " + juce::String (window.bounds.getY()) + " " +
                       juce::String (window.bounds.getWidth()) + " " + juce::String (window.bounds.getHeight()));
-            w.string (juce::String::toHexString ((int)window.flashColour.getARGB()));
-            w.string (juce::String::toHexString ((int)window.backColour.getARGB()));
+            w.string (juce::String::toHexString ((int) window.flashColour.getARGB()));
+            w.string (juce::String::toHexString ((int) window.backColour.getARGB()));
         }
     }
 
-    return {w.bytes.data(), w.bytes.size()};
+    return { w.bytes.data(), w.bytes.size() };
 }
 
 StateModel randomStateModel (juce::Random& random, bool embeddedAudio, int maxSoundsPerTrack, int maxSamples)
@@ -225,7 +225,7 @@ StateModel randomStateModel (juce::Random& random, bool embeddedAudio, int maxSo
     }
 
     for (auto& step : model.accentSteps)
-        step = (uint8_t)random.nextInt (256);
+        step = (uint8_t) random.nextInt (256);
 
     for (auto& track : model.tracks)
     {
@@ -247,12 +247,12 @@ StateModel randomStateModel (juce::Random& random, bool embeddedAudio, int maxSo
         track.midiOutNote = between (0, 127);
         track.rndVelMin = unit();
         track.rndVelMax = unit();
-        track.euclideanOffset = (float)between (0, 15);
-        track.euclideanBeats = (float)between (0, 16);
+        track.euclideanOffset = (float) between (0, 15);
+        track.euclideanBeats = (float) between (0, 16);
         track.probability = unit();
 
         for (auto& step : track.steps)
-            step = (uint8_t)random.nextInt (256);
+            step = (uint8_t) random.nextInt (256);
 
         const int numSounds = random.nextInt (maxSoundsPerTrack + 1);
 
@@ -294,9 +294,9 @@ StateModel randomStateModel (juce::Random& random, bool embeddedAudio, int maxSo
         window.flashTrack = between (-1, 7);
         window.flashTime = between (10, 1000);
         window.fullScreen = chance();
-        window.bounds = {between (0, 800), between (0, 500), between (100, 600), between (100, 400)};
-        window.flashColour = juce::Colour ((juce::uint32)random.nextInt());
-        window.backColour = juce::Colour ((juce::uint32)random.nextInt());
+        window.bounds = { between (0, 800), between (0, 500), between (100, 600), between (100, 400) };
+        window.flashColour = juce::Colour ((juce::uint32) random.nextInt());
+        window.backColour = juce::Colour ((juce::uint32) random.nextInt());
         model.flashWindows.push_back (window);
     }
 

@@ -27,7 +27,7 @@ struct TrackModel
 {
     float speed = 1.0f, volume = 1.0f, pan = 0.0f, attack = 0.0f, decay = 1.0f;
     bool mute = false, solo = false, reverse = false;
-    juce::String name{"Name"};
+    juce::String name { "Name" };
     juce::String singleSoundPath; // versions below 2 only
     bool useAccent = true;
     int outputBus = 0;
@@ -36,7 +36,7 @@ struct TrackModel
     int midiOutChannel = -1, midiOutNote = 48;
     float rndVelMin = 0.0f, rndVelMax = 0.0f, euclideanOffset = 0.0f, euclideanBeats = 0.0f, probability = 0.0f;
     std::vector<SoundModel> sounds;
-    std::array<uint8_t, 512> steps{};
+    std::array<uint8_t, 512> steps {};
 };
 
 struct StateModel
@@ -52,11 +52,11 @@ struct StateModel
     bool playAnimation = true, showRandomColumn = false;
     int midiChannel = 0;
     bool showRedSections = false;
-    std::array<bool, 512> clockMatrix{};
+    std::array<bool, 512> clockMatrix {};
     TrackModel tracks[8];
-    int maxVariations[4]{2, 2, 2, 2}, maxSteps[4]{16, 16, 16, 16}, nextPattern[4]{0, 1, 2, 3},
-        loopPattern[4]{1, 1, 1, 1};
-    std::array<uint8_t, 512> accentSteps{};
+    int maxVariations[4] { 2, 2, 2, 2 }, maxSteps[4] { 16, 16, 16, 16 }, nextPattern[4] { 0, 1, 2, 3 },
+        loopPattern[4] { 1, 1, 1, 1 };
+    std::array<uint8_t, 512> accentSteps {};
     std::vector<FlashWindowRecord> flashWindows;
 };
 

@@ -18,7 +18,7 @@ namespace
 
     void load (PeloxKvt1AudioProcessor& processor, const juce::MemoryBlock& block)
     {
-        processor.setStateInformation (block.getData(), (int)block.getSize());
+        processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
     /** Installs a flash-window hook that keeps the records it is handed and makes no window. */
@@ -28,7 +28,7 @@ namespace
         processor.interfaceHooks.createFlashWindow = [records] (const FlashWindowRecord& record)
         {
             records->push_back (record);
-            return (FullScreenFlashWindow*)nullptr;
+            return (FullScreenFlashWindow*) nullptr;
         };
         return *records;
     }
@@ -88,11 +88,11 @@ TEST (StateStream, HeadFieldsSitAtTheirFixedOffsets)
         size_t offset;
         int value;
     };
-    for (auto field :
-         {IntField{0, 20}, IntField{6, 133}, IntField{14, 2}, IntField{18, -1}, IntField{22, 0x01020304},
-          IntField{27, 1500}, IntField{31, 1}, IntField{35, 3}, IntField{39, 4}, IntField{45, 3}, IntField{51, 16}})
+    for (auto field : { IntField { 0, 20 }, IntField { 6, 133 }, IntField { 14, 2 }, IntField { 18, -1 },
+                        IntField { 22, 0x01020304 }, IntField { 27, 1500 }, IntField { 31, 1 }, IntField { 35, 3 },
+                        IntField { 39, 4 }, IntField { 45, 3 }, IntField { 51, 16 } })
         EXPECT_EQ (juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + head + field.offset),
-                   (juce::uint32)field.value)
+                   (juce::uint32) field.value)
             << "int at offset " << field.offset;
 
     struct ByteField
@@ -101,9 +101,10 @@ TEST (StateStream, HeadFieldsSitAtTheirFixedOffsets)
         uint8_t value;
     };
     for (auto field :
-         {ByteField{4, 0}, ByteField{5, 1}, ByteField{10, 1}, ByteField{11, 0}, ByteField{12, 1}, ByteField{13, 0},
-          ByteField{26, 1}, ByteField{43, 1}, ByteField{44, 5}, ByteField{49, 0}, ByteField{50, 1}, ByteField{55, 1},
-          ByteField{56, 0}, ByteField{57, 1}, ByteField{56 + 511, 1}, ByteField{56 + 510, 0}})
+         { ByteField { 4, 0 }, ByteField { 5, 1 }, ByteField { 10, 1 }, ByteField { 11, 0 }, ByteField { 12, 1 },
+           ByteField { 13, 0 }, ByteField { 26, 1 }, ByteField { 43, 1 }, ByteField { 44, 5 }, ByteField { 49, 0 },
+           ByteField { 50, 1 }, ByteField { 55, 1 }, ByteField { 56, 0 }, ByteField { 57, 1 },
+           ByteField { 56 + 511, 1 }, ByteField { 56 + 510, 0 } })
         EXPECT_EQ (readAt<uint8_t> (block, head + field.offset), field.value) << "byte at offset " << field.offset;
 
     EXPECT_EQ (readAt<float> (block, head + 568), 2.5f) << "the first track starts at 568 with its speed";
@@ -166,11 +167,11 @@ TEST_P (StateStreamVersions, ReadsEveryFieldItsVersionCarries)
     auto& p = *harness;
 
     // Values a stream of an older version must leave alone (or reset).
-    p.midiCcEnabled = !model.midiCcEnabled;
+    p.midiCcEnabled = ! model.midiCcEnabled;
     p.dividerStyle = 1;
     p.horizontalDivider = 77;
-    p.playAnimation = !model.playAnimation;
-    p.showRandomColumn = !model.showRandomColumn;
+    p.playAnimation = ! model.playAnimation;
+    p.showRandomColumn = ! model.showRandomColumn;
     p.midiChannel = 9;
     p.showRedSections = true;
 
@@ -203,13 +204,13 @@ TEST_P (StateStreamVersions, ReadsEveryFieldItsVersionCarries)
     EXPECT_EQ (s.remotePatternMode, model.remotePatternMode);
 
     const bool v2 = version >= 2;
-    EXPECT_EQ (p.midiCcEnabled, v2 ? model.midiCcEnabled : !model.midiCcEnabled);
+    EXPECT_EQ (p.midiCcEnabled, v2 ? model.midiCcEnabled : ! model.midiCcEnabled);
     EXPECT_EQ (p.dividerStyle, version >= 6 ? model.dividerStyle : v2 ? 4 : 1);
     EXPECT_EQ (p.horizontalDivider, version >= 8 ? model.horizontalDivider : 77);
-    EXPECT_EQ (p.playAnimation, version >= 12 ? model.playAnimation : !model.playAnimation);
-    EXPECT_EQ (p.showRandomColumn, version >= 14 ? model.showRandomColumn : !model.showRandomColumn);
+    EXPECT_EQ (p.playAnimation, version >= 12 ? model.playAnimation : ! model.playAnimation);
+    EXPECT_EQ (p.showRandomColumn, version >= 14 ? model.showRandomColumn : ! model.showRandomColumn);
     EXPECT_EQ (p.midiChannel, version >= 18 ? model.midiChannel : v2 ? 0 : 9);
-    EXPECT_EQ (p.showRedSections, version >= 20 ? model.showRedSections : !v2);
+    EXPECT_EQ (p.showRedSections, version >= 20 ? model.showRedSections : ! v2);
 
     EXPECT_TRUE (std::equal (model.clockMatrix.begin(), model.clockMatrix.end(), std::begin (s.clockMatrix)));
     EXPECT_TRUE (std::equal (model.accentSteps.begin(), model.accentSteps.end(), s.accentSteps.bytes.begin()));
@@ -251,7 +252,7 @@ TEST_P (StateStreamVersions, ReadsEveryFieldItsVersionCarries)
         EXPECT_EQ (track.probability, v14 ? expected.probability : 0.0f);
         EXPECT_TRUE (std::equal (expected.steps.begin(), expected.steps.end(), track.steps.bytes.begin()));
 
-        if (!v2)
+        if (! v2)
         {
             ASSERT_EQ (track.getNumSounds(), 1);
             EXPECT_EQ (track.sounds[0]->path, expected.singleSoundPath);
@@ -259,7 +260,7 @@ TEST_P (StateStreamVersions, ReadsEveryFieldItsVersionCarries)
             continue;
         }
 
-        ASSERT_EQ (track.getNumSounds(), (int)expected.sounds.size());
+        ASSERT_EQ (track.getNumSounds(), (int) expected.sounds.size());
         const TrackSound defaults;
 
         for (size_t i = 0; i < expected.sounds.size(); ++i)
@@ -281,12 +282,12 @@ TEST_P (StateStreamVersions, ReadsEveryFieldItsVersionCarries)
             if (model.embeddedAudio)
             {
                 auto& samples = const_cast<TrackSound&> (sound).loadingSamples();
-                ASSERT_EQ (samples.getNumChannels(), (int)want.channels.size());
+                ASSERT_EQ (samples.getNumChannels(), (int) want.channels.size());
                 ASSERT_EQ (samples.getNumSamples(), want.samplesPerChannel);
 
                 for (int c = 0; c < samples.getNumChannels(); ++c)
                     for (int n = 0; n < samples.getNumSamples(); ++n)
-                        EXPECT_EQ (samples.getSample (c, n), want.channels[(size_t)c][(size_t)n]);
+                        EXPECT_EQ (samples.getSample (c, n), want.channels[(size_t) c][(size_t) n]);
             }
         }
     }
@@ -334,7 +335,7 @@ TEST (StateStream, EveryPrefixOfARealStreamReadsWithoutHarmAndLeavesValidRanges)
 
     for (size_t length = 0; length <= full.getSize(); ++length)
     {
-        p.setStateInformation (full.getData(), (int)length);
+        p.setStateInformation (full.getData(), (int) length);
         const auto& s = p.sequencer;
         ASSERT_TRUE (s.internalBpm >= 20 && s.internalBpm <= 999) << length;
         ASSERT_TRUE (s.currentPattern >= 0 && s.currentPattern <= 3) << length;
@@ -366,7 +367,7 @@ TEST (StateStream, AStreamEndingAfterItsVersionReadsZerosClampedIntoRange)
     ProcessorHarness harness;
     auto& p = *harness;
     p.recordUndo (false, 0, -1, false, nullptr);
-    p.setStateInformation (full.getData(), (int)head + 4);
+    p.setStateInformation (full.getData(), (int) head + 4);
 
     const auto& s = p.sequencer;
     EXPECT_FALSE (p.embeddedAudio);
@@ -402,7 +403,7 @@ TEST (StateStream, SampleDataTheStreamNoLongerHoldsIsSilence)
     StateModel model;
     model.embeddedAudio = true;
     SoundModel sound;
-    sound.channels = {std::vector<float> (100, 0.5f), std::vector<float> (100, -0.5f)};
+    sound.channels = { std::vector<float> (100, 0.5f), std::vector<float> (100, -0.5f) };
     sound.samplesPerChannel = 100;
     model.tracks[0].sounds.push_back (sound);
     const auto full = buildStateStream (model, 20);
@@ -411,7 +412,7 @@ TEST (StateStream, SampleDataTheStreamNoLongerHoldsIsSilence)
     const auto dataStart = juce::String (static_cast<const char*> (full.getData())).getNumBytesAsUTF8() + 1 + 568 +
                            5 * 4 + 3 + 5 + 1 + 4 + 1 + 4 + 8 + 16 + 1 + 4 + 4 + 1 + 4 + 1 + 4 + 4 + 4;
     ProcessorHarness harness;
-    harness->setStateInformation (full.getData(), (int)(dataStart + (100 + 30) * 4));
+    harness->setStateInformation (full.getData(), (int) (dataStart + (100 + 30) * 4));
 
     auto& samples = harness->sequencer.tracks[0].sounds.at (0)->loadingSamples();
     ASSERT_EQ (samples.getNumChannels(), 2);
@@ -438,141 +439,141 @@ TEST (StateStream, RangedFieldsAreClampedAndNonFiniteFloatsTakeTheirDefaults)
     const auto firstSound = [] (const PeloxKvt1AudioProcessor& p) -> const TrackSound&
     { return *p.sequencer.tracks[0].sounds.at (0); };
 
-    const std::vector<Case> cases{
-        {"tempo low", [] (StateModel& m) { m.internalBpm = 5; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.internalBpm, 20); }},
-        {"tempo high", [] (StateModel& m) { m.internalBpm = 5000; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.internalBpm, 999); }},
-        {"pattern", [] (StateModel& m) { m.currentPattern = 7; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.currentPattern, 3); }},
-        {"negative pattern", [] (StateModel& m) { m.currentPattern = -2; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.currentPattern, 0); }},
-        {"clock mode", [] (StateModel& m) { m.clockTriggerMode = 9; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.clockTriggerMode, 5); }},
-        {"remote mode", [] (StateModel& m) { m.remotePatternMode = -1; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.remotePatternMode, 0); }},
-        {"divider style", [] (StateModel& m) { m.dividerStyle = 0xff; },
-         [] (auto& p) { EXPECT_EQ (p.dividerStyle, 0); }},
-        {"MIDI channel", [] (StateModel& m) { m.midiChannel = 17; }, [] (auto& p) { EXPECT_EQ (p.midiChannel, 16); }},
-        {"steps",
-         [] (StateModel& m)
-         {
-             m.maxSteps[1] = 40;
-             m.maxSteps[2] = 0;
-         },
-         [] (auto& p)
-         {
-             EXPECT_EQ (p.sequencer.maxSteps[1], 16);
-             EXPECT_EQ (p.sequencer.maxSteps[2], 1);
-         }},
-        {"variations", [] (StateModel& m) { m.maxVariations[0] = 9; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.maxVariations[0], 4); }},
-        {"next pattern",
-         [] (StateModel& m)
-         {
-             m.nextPattern[0] = -5;
-             m.nextPattern[1] = 9;
-         },
-         [] (auto& p)
-         {
-             EXPECT_EQ (p.sequencer.nextPattern[0], -1);
-             EXPECT_EQ (p.sequencer.nextPattern[1], 3);
-         }},
-        {"repeats", [] (StateModel& m) { m.loopPattern[3] = -4; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.loopPattern[3], 1); }},
-        {"play style", [] (StateModel& m) { m.tracks[0].playStyle = 12; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.tracks[0].playStyle, 11); }},
-        {"output bus", [] (StateModel& m) { m.tracks[0].outputBus = 8; },
-         [] (auto& p) { EXPECT_EQ (p.sequencer.tracks[0].outputBus, 7); }},
-        {"MIDI out",
-         [] (StateModel& m)
-         {
-             m.tracks[0].midiOutChannel = -7;
-             m.tracks[0].midiOutNote = 200;
-         },
-         [] (auto& p)
-         {
-             EXPECT_EQ (p.sequencer.tracks[0].midiOutChannel, -1);
-             EXPECT_EQ (p.sequencer.tracks[0].midiOutNote, 127);
-         }},
-        {"Euclidean",
-         [] (StateModel& m)
-         {
-             m.tracks[0].euclideanOffset = 20.0f;
-             m.tracks[0].euclideanBeats = -3.0f;
-         },
-         [] (auto& p)
-         {
-             EXPECT_EQ (p.sequencer.tracks[0].euclideanOffset, 15.0f);
-             EXPECT_EQ (p.sequencer.tracks[0].euclideanBeats, 0.0f);
-         }},
-        {"track parameters",
-         [] (StateModel& m)
-         {
-             auto& t = m.tracks[0];
-             t.volume = 3.0f;
-             t.pan = -2.0f;
-             t.speed = 9.0f;
-             t.attack = 1.5f;
-             t.probability = -1.0f;
-         },
-         [] (auto& p)
-         {
-             auto& t = p.sequencer.tracks[0];
-             EXPECT_EQ (t.volume, 2.0f);
-             EXPECT_EQ (t.pan, -1.0f);
-             EXPECT_EQ (t.speed, 4.0f);
-             EXPECT_EQ (t.attack, 1.0f);
-             EXPECT_EQ (t.probability, 0.0f);
-         }},
-        {"non-finite track floats",
-         [=] (StateModel& m)
-         {
-             auto& t = m.tracks[0];
-             t.speed = nan;
-             t.volume = inf;
-             t.decay = -inf;
-             t.pan = nan;
-         },
-         [] (auto& p)
-         {
-             auto& t = p.sequencer.tracks[0];
-             EXPECT_EQ (t.speed, 1.0f);
-             EXPECT_EQ (t.volume, 1.0f);
-             EXPECT_EQ (t.decay, 1.0f);
-             EXPECT_EQ (t.pan, 0.0f);
-         }},
-        {"sound values",
-         [=] (StateModel& m)
-         {
-             auto& s = m.tracks[0].sounds.at (0);
-             s.volume = 9.0f;
-             s.velocityHigh = nan;
-             s.loopDecay = inf;
-             s.pan = 3.0f;
-         },
-         [=] (auto& p)
-         {
-             auto& s = firstSound (p);
-             EXPECT_EQ (s.volume, 4.0f);
-             EXPECT_EQ (s.velocityHigh, 1.0f);
-             EXPECT_EQ (s.loopDecay, 0.001f);
-             EXPECT_EQ (s.pan, 1.0f);
-         }},
-        {"non-finite samples",
-         [=] (StateModel& m)
-         {
-             auto& s = m.tracks[0].sounds.at (0);
-             s.channels[0][0] = nan;
-             s.channels[0][1] = inf;
-         },
-         [=] (auto& p)
-         {
-             auto& samples = const_cast<TrackSound&> (firstSound (p)).loadingSamples();
-             EXPECT_EQ (samples.getSample (0, 0), 0.0f);
-             EXPECT_EQ (samples.getSample (0, 1), 0.0f);
-             EXPECT_EQ (samples.getSample (0, 2), 0.25f);
-         }},
+    const std::vector<Case> cases {
+        { "tempo low", [] (StateModel& m) { m.internalBpm = 5; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.internalBpm, 20); } },
+        { "tempo high", [] (StateModel& m) { m.internalBpm = 5000; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.internalBpm, 999); } },
+        { "pattern", [] (StateModel& m) { m.currentPattern = 7; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.currentPattern, 3); } },
+        { "negative pattern", [] (StateModel& m) { m.currentPattern = -2; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.currentPattern, 0); } },
+        { "clock mode", [] (StateModel& m) { m.clockTriggerMode = 9; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.clockTriggerMode, 5); } },
+        { "remote mode", [] (StateModel& m) { m.remotePatternMode = -1; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.remotePatternMode, 0); } },
+        { "divider style", [] (StateModel& m) { m.dividerStyle = 0xff; },
+          [] (auto& p) { EXPECT_EQ (p.dividerStyle, 0); } },
+        { "MIDI channel", [] (StateModel& m) { m.midiChannel = 17; }, [] (auto& p) { EXPECT_EQ (p.midiChannel, 16); } },
+        { "steps",
+          [] (StateModel& m)
+          {
+              m.maxSteps[1] = 40;
+              m.maxSteps[2] = 0;
+          },
+          [] (auto& p)
+          {
+              EXPECT_EQ (p.sequencer.maxSteps[1], 16);
+              EXPECT_EQ (p.sequencer.maxSteps[2], 1);
+          } },
+        { "variations", [] (StateModel& m) { m.maxVariations[0] = 9; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.maxVariations[0], 4); } },
+        { "next pattern",
+          [] (StateModel& m)
+          {
+              m.nextPattern[0] = -5;
+              m.nextPattern[1] = 9;
+          },
+          [] (auto& p)
+          {
+              EXPECT_EQ (p.sequencer.nextPattern[0], -1);
+              EXPECT_EQ (p.sequencer.nextPattern[1], 3);
+          } },
+        { "repeats", [] (StateModel& m) { m.loopPattern[3] = -4; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.loopPattern[3], 1); } },
+        { "play style", [] (StateModel& m) { m.tracks[0].playStyle = 12; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.tracks[0].playStyle, 11); } },
+        { "output bus", [] (StateModel& m) { m.tracks[0].outputBus = 8; },
+          [] (auto& p) { EXPECT_EQ (p.sequencer.tracks[0].outputBus, 7); } },
+        { "MIDI out",
+          [] (StateModel& m)
+          {
+              m.tracks[0].midiOutChannel = -7;
+              m.tracks[0].midiOutNote = 200;
+          },
+          [] (auto& p)
+          {
+              EXPECT_EQ (p.sequencer.tracks[0].midiOutChannel, -1);
+              EXPECT_EQ (p.sequencer.tracks[0].midiOutNote, 127);
+          } },
+        { "Euclidean",
+          [] (StateModel& m)
+          {
+              m.tracks[0].euclideanOffset = 20.0f;
+              m.tracks[0].euclideanBeats = -3.0f;
+          },
+          [] (auto& p)
+          {
+              EXPECT_EQ (p.sequencer.tracks[0].euclideanOffset, 15.0f);
+              EXPECT_EQ (p.sequencer.tracks[0].euclideanBeats, 0.0f);
+          } },
+        { "track parameters",
+          [] (StateModel& m)
+          {
+              auto& t = m.tracks[0];
+              t.volume = 3.0f;
+              t.pan = -2.0f;
+              t.speed = 9.0f;
+              t.attack = 1.5f;
+              t.probability = -1.0f;
+          },
+          [] (auto& p)
+          {
+              auto& t = p.sequencer.tracks[0];
+              EXPECT_EQ (t.volume, 2.0f);
+              EXPECT_EQ (t.pan, -1.0f);
+              EXPECT_EQ (t.speed, 4.0f);
+              EXPECT_EQ (t.attack, 1.0f);
+              EXPECT_EQ (t.probability, 0.0f);
+          } },
+        { "non-finite track floats",
+          [=] (StateModel& m)
+          {
+              auto& t = m.tracks[0];
+              t.speed = nan;
+              t.volume = inf;
+              t.decay = -inf;
+              t.pan = nan;
+          },
+          [] (auto& p)
+          {
+              auto& t = p.sequencer.tracks[0];
+              EXPECT_EQ (t.speed, 1.0f);
+              EXPECT_EQ (t.volume, 1.0f);
+              EXPECT_EQ (t.decay, 1.0f);
+              EXPECT_EQ (t.pan, 0.0f);
+          } },
+        { "sound values",
+          [=] (StateModel& m)
+          {
+              auto& s = m.tracks[0].sounds.at (0);
+              s.volume = 9.0f;
+              s.velocityHigh = nan;
+              s.loopDecay = inf;
+              s.pan = 3.0f;
+          },
+          [=] (auto& p)
+          {
+              auto& s = firstSound (p);
+              EXPECT_EQ (s.volume, 4.0f);
+              EXPECT_EQ (s.velocityHigh, 1.0f);
+              EXPECT_EQ (s.loopDecay, 0.001f);
+              EXPECT_EQ (s.pan, 1.0f);
+          } },
+        { "non-finite samples",
+          [=] (StateModel& m)
+          {
+              auto& s = m.tracks[0].sounds.at (0);
+              s.channels[0][0] = nan;
+              s.channels[0][1] = inf;
+          },
+          [=] (auto& p)
+          {
+              auto& samples = const_cast<TrackSound&> (firstSound (p)).loadingSamples();
+              EXPECT_EQ (samples.getSample (0, 0), 0.0f);
+              EXPECT_EQ (samples.getSample (0, 1), 0.0f);
+              EXPECT_EQ (samples.getSample (0, 2), 0.25f);
+          } },
     };
 
     for (auto& c : cases)
@@ -581,7 +582,7 @@ TEST (StateStream, RangedFieldsAreClampedAndNonFiniteFloatsTakeTheirDefaults)
         StateModel model;
         model.embeddedAudio = true;
         SoundModel sound;
-        sound.channels = {{0.25f, 0.25f, 0.25f}};
+        sound.channels = { { 0.25f, 0.25f, 0.25f } };
         sound.samplesPerChannel = 3;
         model.tracks[0].sounds.push_back (sound);
         c.damage (model);
@@ -610,7 +611,8 @@ TEST (StateStream, HugeCountsAreBoundedByTheBytesLeft)
         int samples;
     };
 
-    for (auto c : {Case{1000000000, 2, 10}, Case{1, 1000000, 10}, Case{1, 2, 2000000000}, Case{1, -5, -7}})
+    for (auto c :
+         { Case { 1000000000, 2, 10 }, Case { 1, 1000000, 10 }, Case { 1, 2, 2000000000 }, Case { 1, -5, -7 } })
     {
         juce::MemoryOutputStream damaged;
         damaged.write (stream.getData(), soundCountOffset);
@@ -625,15 +627,15 @@ TEST (StateStream, HugeCountsAreBoundedByTheBytesLeft)
                        stream.getSize() - soundCountOffset - 4);
 
         ProcessorHarness harness;
-        harness->setStateInformation (damaged.getData(), (int)damaged.getDataSize());
+        harness->setStateInformation (damaged.getData(), (int) damaged.getDataSize());
 
         const auto& track = harness->sequencer.tracks[0];
         ASSERT_GE (track.getNumSounds(), 1);
-        EXPECT_LE ((size_t)track.getNumSounds(), damaged.getDataSize() / 21);
+        EXPECT_LE ((size_t) track.getNumSounds(), damaged.getDataSize() / 21);
         auto& samples = track.sounds[0]->loadingSamples();
         EXPECT_LE (samples.getNumChannels(), 32);
         EXPECT_GE (samples.getNumChannels(), 0);
-        EXPECT_LE ((size_t)samples.getNumSamples(), damaged.getDataSize() / 4);
+        EXPECT_LE ((size_t) samples.getNumSamples(), damaged.getDataSize() / 4);
     }
 }
 
@@ -647,11 +649,11 @@ TEST (StateStream, FlashWindowRecordsAreReadThroughTheHookAndPutOnTheDisplays)
         juce::Rectangle<int> stored;
         juce::Rectangle<int> expected;
     };
-    const std::vector<Case> cases{
-        {{100, 50, 480, 340}, {100, 50, 480, 340}},     // on the display: kept exactly
-        {{5000, -3000, 480, 340}, {1440, 0, 480, 340}}, // off every display: moved onto the first
-        {{100, 100, 4000, 3000}, {0, 0, 1920, 1080}},   // larger than the display: shrunk to it
-        {{10, 20, 0, 0}, {10, 20, 480, 340}},           // no size: the window's default size
+    const std::vector<Case> cases {
+        { { 100, 50, 480, 340 }, { 100, 50, 480, 340 } },     // on the display: kept exactly
+        { { 5000, -3000, 480, 340 }, { 1440, 0, 480, 340 } }, // off every display: moved onto the first
+        { { 100, 100, 4000, 3000 }, { 0, 0, 1920, 1080 } },   // larger than the display: shrunk to it
+        { { 10, 20, 0, 0 }, { 10, 20, 480, 340 } },           // no size: the window's default size
     };
 
     for (auto& c : cases)
@@ -670,7 +672,7 @@ TEST (StateStream, FlashWindowRecordsAreReadThroughTheHookAndPutOnTheDisplays)
 
     ProcessorHarness harness;
     auto& windows = captureFlashWindows (*harness);
-    harness->interfaceHooks.getDisplayAreas = [display] { return juce::Array<juce::Rectangle<int>>{display}; };
+    harness->interfaceHooks.getDisplayAreas = [display] { return juce::Array<juce::Rectangle<int>> { display }; };
     load (*harness, stream);
     load (*harness, stream); // a second load adds its windows after the first ones
 
@@ -703,7 +705,7 @@ TEST (StateStream, FlashWindowRecordWritesTheTextsItIsReadFrom)
     FlashWindowRecord record;
     record.flashTrack = 2;
     record.flashTime = 120;
-    record.bounds = {-10, 20, 300, 200};
+    record.bounds = { -10, 20, 300, 200 };
     record.flashColour = juce::Colour (0x0000ff00);
 
     juce::MemoryOutputStream out;
@@ -721,10 +723,10 @@ TEST (StateStream, FlashWindowRecordWritesTheTextsItIsReadFrom)
     EXPECT_EQ (back.flashTime, 120);
 
     // Separators and numbers as a hand-edited or damaged text may hold them.
-    for (auto [text, expected] : {std::pair<const char*, juce::Rectangle<int>>{"  1,2;3\t4", {1, 2, 3, 4}},
-                                  {"1  2 3 4", {1, 0, 2, 3}},
-                                  {"99999999999 -2147483648 5", {65536, -65536, 5, 0}},
-                                  {"", {}}})
+    for (auto [text, expected] : { std::pair<const char*, juce::Rectangle<int>> { "  1,2;3\t4", { 1, 2, 3, 4 } },
+                                   { "1  2 3 4", { 1, 0, 2, 3 } },
+                                   { "99999999999 -2147483648 5", { 65536, -65536, 5, 0 } },
+                                   { "", {} } })
     {
         juce::MemoryOutputStream damaged;
         damaged.writeInt (0);
@@ -744,7 +746,7 @@ TEST (StateStream, BeforeTheDataFolderLoadsTheHostGetsBackWhatItGave)
     EXPECT_EQ (stateOf (p).getSize(), 0u) << "nothing given, nothing kept";
 
     const char opaque[] = "\x01\x02not a state at all\xff";
-    p.setStateInformation (opaque, (int)sizeof (opaque));
+    p.setStateInformation (opaque, (int) sizeof (opaque));
     const auto back = stateOf (p);
     EXPECT_EQ (back, juce::MemoryBlock (opaque, sizeof (opaque)));
     EXPECT_EQ (p.sequencer.internalBpm, 120) << "a kept state is not applied";
@@ -810,7 +812,7 @@ TEST (StateStream, SoundsNamedByFileAreLoadedThroughTheSoundLoader)
         juce::AudioBuffer<float> tone (1, 441);
 
         for (int i = 0; i < tone.getNumSamples(); ++i)
-            tone.setSample (0, i, 0.5f * std::sin ((float)i * 0.1f));
+            tone.setSample (0, i, 0.5f * std::sin ((float) i * 0.1f));
 
         writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
     }
@@ -821,13 +823,13 @@ TEST (StateStream, SoundsNamedByFileAreLoadedThroughTheSoundLoader)
     model.tracks[4].sounds.push_back (sound);
     model.tracks[5].singleSoundPath = wav.getFullPathName();
 
-    for (int version : {1, 20})
+    for (int version : { 1, 20 })
     {
         SCOPED_TRACE (version);
         ProcessorHarness harness;
         TrackSound probe;
 
-        if (!harness->loadSoundFile (wav, &probe, 0))
+        if (! harness->loadSoundFile (wav, &probe, 0))
         {
             folder.deleteRecursively();
             GTEST_SKIP() << "this build's sound loader places no samples yet";
@@ -869,16 +871,16 @@ TEST (StateStream, TextsThatAreNotUtf8ReadAsTheCharactersOfTheirBytes)
         const char* bytes;
         juce::String expected;
     };
-    const std::vector<Case> cases{
-        {"Kick \xc3\xa9", juce::String::fromUTF8 ("Kick \xc3\xa9")},
-        {"\xff\xfe", juce::String::charToString (0xff) + juce::String::charToString (0xfe)},
-        {"\xc0\x80", juce::String::charToString (0xc0) + juce::String::charToString (0x80)}, // overlong
-        {"\xed\xa0\x80", juce::String::charToString (0xed) + juce::String::charToString (0xa0) +
-                             juce::String::charToString (0x80)},                                      // surrogate
-        {"/a\xe2\x82", "/a" + juce::String::charToString (0xe2) + juce::String::charToString (0x82)}, // cut short
-        {"\xf4\x90\x80\x80", juce::String::charToString (0xf4) + juce::String::charToString (0x90) +
-                                 juce::String::charToString (0x80) +
-                                 juce::String::charToString (0x80)}, // above U+10FFFF
+    const std::vector<Case> cases {
+        { "Kick \xc3\xa9", juce::String::fromUTF8 ("Kick \xc3\xa9") },
+        { "\xff\xfe", juce::String::charToString (0xff) + juce::String::charToString (0xfe) },
+        { "\xc0\x80", juce::String::charToString (0xc0) + juce::String::charToString (0x80) }, // overlong
+        { "\xed\xa0\x80", juce::String::charToString (0xed) + juce::String::charToString (0xa0) +
+                              juce::String::charToString (0x80) },                                      // surrogate
+        { "/a\xe2\x82", "/a" + juce::String::charToString (0xe2) + juce::String::charToString (0x82) }, // cut short
+        { "\xf4\x90\x80\x80", juce::String::charToString (0xf4) + juce::String::charToString (0x90) +
+                                  juce::String::charToString (0x80) +
+                                  juce::String::charToString (0x80) }, // above U+10FFFF
     };
 
     for (auto& c : cases)
@@ -894,7 +896,7 @@ TEST (StateStream, TextsThatAreNotUtf8ReadAsTheCharactersOfTheirBytes)
     auto stream = buildStateStream (model, 20);
     auto* bytes = static_cast<char*> (stream.getData());
     const auto head = headStart (stream);
-    ASSERT_EQ ((uint8_t)bytes[head + 568 + 23], 0xc3);
+    ASSERT_EQ ((uint8_t) bytes[head + 568 + 23], 0xc3);
     bytes[head + 568 + 23] = '/'; // the name's two bytes become "/" and a stray continuation byte
     ProcessorHarness harness;
     load (*harness, stream);

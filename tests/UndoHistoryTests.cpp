@@ -69,7 +69,7 @@ TEST_F (UndoFixture, WorkedExampleOfThreeEditsUndoRedoAndANewEdit)
 TEST_F (UndoFixture, KeepsTheNewest900Entries)
 {
     for (int i = 0; i < 901; ++i)
-        editStep (0, i % 16, (uint8_t)(i % 128));
+        editStep (0, i % 16, (uint8_t) (i % 128));
 
     EXPECT_EQ (p.undoHistory.size(), 900u);
     EXPECT_EQ (p.undoPosition, 899);
@@ -116,7 +116,7 @@ TEST_F (UndoFixture, NothingToUndoOrRedoChangesNothing)
 TEST_F (UndoFixture, RecordingAfterTwoUndosOfFiveDropsTheUndoneEntries)
 {
     for (int i = 0; i < 5; ++i)
-        editStep (2, i, (uint8_t)(i + 1));
+        editStep (2, i, (uint8_t) (i + 1));
 
     p.applyUndo (false);
     p.applyUndo (false);
@@ -138,36 +138,36 @@ TEST (UndoKinds, EveryKindRestoresItsDataInTheCurrentPattern)
         std::function<bool (const Sequencer&, int pattern)> isChanged;
     };
 
-    const std::vector<Case> cases{
-        {"row of a track", 3, -1, false,
-         [] (Sequencer& s) { std::fill_n (s.tracks[3].steps.pattern (s.currentPattern), 128, (uint8_t)77); },
-         [] (const Sequencer& s, int pattern) { return s.tracks[3].steps.pattern (pattern)[127] == 77; }},
-        {"accent row", 8, -1, false, [] (Sequencer& s) { s.accentSteps.pattern (s.currentPattern)[100] = 1; },
-         [] (const Sequencer& s, int pattern) { return s.accentSteps.pattern (pattern)[100] == 1; }},
-        {"accent step column", 8, 5, false,
-         [] (Sequencer& s)
-         {
-             for (int v = 0; v < 4; ++v)
-                 for (int h = 0; h < 2; ++h)
-                     s.accentSteps.at (s.currentPattern, v, h, 5) = 3;
-         },
-         [] (const Sequencer& s, int pattern)
-         { return s.accentSteps.at (pattern, 3, 1, 5) == 3 && s.accentSteps.at (pattern, 0, 0, 5) == 3; }},
-        {"all rows", -1, -1, false,
-         [] (Sequencer& s)
-         {
-             s.tracks[0].steps.pattern (s.currentPattern)[0] = 9;
-             s.accentSteps.pattern (s.currentPattern)[127] = 9;
-         },
-         [] (const Sequencer& s, int pattern)
-         { return s.tracks[0].steps.pattern (pattern)[0] == 9 && s.accentSteps.pattern (pattern)[127] == 9; }},
-        {"clock matrix", -1, -1, true,
-         [] (Sequencer& s)
-         {
-             s.clockMatrix[0] = false;
-             s.clockMatrix[3] = true;
-         },
-         [] (const Sequencer& s, int) { return !s.clockMatrix[0] && s.clockMatrix[3]; }},
+    const std::vector<Case> cases {
+        { "row of a track", 3, -1, false,
+          [] (Sequencer& s) { std::fill_n (s.tracks[3].steps.pattern (s.currentPattern), 128, (uint8_t) 77); },
+          [] (const Sequencer& s, int pattern) { return s.tracks[3].steps.pattern (pattern)[127] == 77; } },
+        { "accent row", 8, -1, false, [] (Sequencer& s) { s.accentSteps.pattern (s.currentPattern)[100] = 1; },
+          [] (const Sequencer& s, int pattern) { return s.accentSteps.pattern (pattern)[100] == 1; } },
+        { "accent step column", 8, 5, false,
+          [] (Sequencer& s)
+          {
+              for (int v = 0; v < 4; ++v)
+                  for (int h = 0; h < 2; ++h)
+                      s.accentSteps.at (s.currentPattern, v, h, 5) = 3;
+          },
+          [] (const Sequencer& s, int pattern)
+          { return s.accentSteps.at (pattern, 3, 1, 5) == 3 && s.accentSteps.at (pattern, 0, 0, 5) == 3; } },
+        { "all rows", -1, -1, false,
+          [] (Sequencer& s)
+          {
+              s.tracks[0].steps.pattern (s.currentPattern)[0] = 9;
+              s.accentSteps.pattern (s.currentPattern)[127] = 9;
+          },
+          [] (const Sequencer& s, int pattern)
+          { return s.tracks[0].steps.pattern (pattern)[0] == 9 && s.accentSteps.pattern (pattern)[127] == 9; } },
+        { "clock matrix", -1, -1, true,
+          [] (Sequencer& s)
+          {
+              s.clockMatrix[0] = false;
+              s.clockMatrix[3] = true;
+          },
+          [] (const Sequencer& s, int) { return ! s.clockMatrix[0] && s.clockMatrix[3]; } },
     };
 
     for (auto& c : cases)
@@ -202,7 +202,7 @@ TEST (UndoKinds, EveryKindRestoresItsDataInTheCurrentPattern)
 // A slider entry goes through the interface's hooks: a stand-in slider table here.
 TEST_F (UndoFixture, SliderEntriesRestoreThroughTheInterfaceAndSkipGoneSliders)
 {
-    std::map<juce::String, float> sliders{{"Volume=0", 0.8f}};
+    std::map<juce::String, float> sliders { { "Volume=0", 0.8f } };
     auto& track = p.sequencer.tracks[0];
     track.volume = 0.8f;
 
@@ -220,7 +220,7 @@ TEST_F (UndoFixture, SliderEntriesRestoreThroughTheInterfaceAndSkipGoneSliders)
         track.volume = value; // the editor's slider handler writes the track field
     };
 
-    const SliderReference volume{0, "Volume=0"};
+    const SliderReference volume { 0, "Volume=0" };
     p.recordUndo (false, 0, 0, false, &volume);
     sliders["Volume=0"] = track.volume = 1.6f; // the drag
     EXPECT_EQ (p.undoHistory.back()->kind, UndoKind::sliderValue);
@@ -262,7 +262,7 @@ TEST_F (UndoFixture, ASliderHandlerThatRecordsDuringUndoMovesThePositionFromTheN
         }
     };
 
-    const SliderReference beats{1, "EuclideanBeats=1"};
+    const SliderReference beats { 1, "EuclideanBeats=1" };
     p.recordUndo (false, 0, 0, false, &beats);
     track.euclideanBeats = 4.0f;
     p.applyEuclidean (1);

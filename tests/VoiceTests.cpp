@@ -38,7 +38,10 @@ namespace
         }
     };
 
-    float ramp (int, int frame) { return (float) frame; }
+    float ramp (int, int frame)
+    {
+        return (float) frame;
+    }
 
     class VoiceTest : public ::testing::Test
     {
@@ -149,8 +152,15 @@ TEST_F (VoiceTest, PlayStyleTable)
         { "velocity select 31", PlayStyle::velocitySelect, 5, 0, 0, 0, false, 31, { 0 } },
         { "velocity select 32", PlayStyle::velocitySelect, 5, 0, 0, 0, true, 32, { 1 } },
         { "velocity select 127", PlayStyle::velocitySelect, 5, 1, 2, 7, false, 127, { 4 } },
-        { "velocity select ignores the chance flag", PlayStyle::velocitySelect, 5, 0, 0, 0, false,
-          TrackSteps::chanceFlag | 127, { 4 } },
+        { "velocity select ignores the chance flag",
+          PlayStyle::velocitySelect,
+          5,
+          0,
+          0,
+          0,
+          false,
+          TrackSteps::chanceFlag | 127,
+          { 4 } },
         { "velocity select with one sound", PlayStyle::velocitySelect, 1, 0, 0, 0, false, 127, { 0 } },
         { "no-velocity select 127", PlayStyle::velocityNoVelSelect, 3, 0, 0, 0, false, 127, { 2 } },
         { "unknown style", 12, 3, 0, 0, 0, false, 127, {} },
@@ -260,13 +270,13 @@ TEST_F (VoiceTest, NoVelocityStylePlaysAtFullOrTheTracksOwnRandomVelocity)
     track().random.setScript (&draws);
     track().rndVelMax = 0.5f;
     track().rndVelMin = 0.1f;
-    draws.floats = { 0.8f };                      // 0.8 x 0.5 - 0.1 = 0.3: sound 1 refuses it
+    draws.floats = { 0.8f }; // 0.8 x 0.5 - 0.1 = 0.3: sound 1 refuses it
     EXPECT_EQ (hit (1.0f), std::vector<int> {});
-    track().steps.at (0, 0, 0, 0) = 0;            // sound 0
+    track().steps.at (0, 0, 0, 0) = 0; // sound 0
     draws.floats = { 0.8f };
     EXPECT_EQ (hit (1.0f), std::vector<int> { 0 });
     EXPECT_NEAR (track().voices[track().voices.size() - 1].velocity, 0.3f, 1.0e-6f);
-    draws.floats = { 0.1f };                      // below 0: limited to 0
+    draws.floats = { 0.1f }; // below 0: limited to 0
     EXPECT_EQ (hit (1.0f), std::vector<int> { 0 });
     EXPECT_EQ (track().voices[track().voices.size() - 1].velocity, 0.0f);
     track().random.setScript (nullptr);
@@ -513,7 +523,8 @@ TEST_F (VoiceTest, PanAndBusTable)
     };
 
     // A stereo sound: left 0.5, right 0.25 everywhere.
-    addSound (10, [] (int channel, int) { return channel == 0 ? 0.5f : 0.25f; }, 2);
+    addSound (
+        10, [] (int channel, int) { return channel == 0 ? 0.5f : 0.25f; }, 2);
     track().volume = 2.0f;
     harness->sequencer.tracks[0].sounds[0]->volume = 1.5f;
 

@@ -5,7 +5,19 @@
 #include "ui/FullScreenWindow.h"
 #include "ui/PClockMatrixWindow.h"
 
-void OwnedWindowDeleter::operator() (FullScreenWindow* window) const { delete window; }
-void OwnedWindowDeleter::operator() (PClockMatrixWindow* window) const { delete window; }
-void OwnedWindowDeleter::operator() (FullScreenFlashWindow* window) const { delete window; }
-void OwnedWindowDeleter::operator() (juce::AlertWindow* window) const { delete window; }
+void OwnedWindowDeleter::operator() (FullScreenWindow* window) const
+{
+    delete window;
+}
+void OwnedWindowDeleter::operator() (PClockMatrixWindow* window) const
+{
+    delete window;
+}
+void OwnedWindowDeleter::operator() (FullScreenFlashWindow* window) const
+{
+    delete window;
+}
+void OwnedWindowDeleter::operator() (juce::AlertWindow* window) const
+{
+    delete window;
+}

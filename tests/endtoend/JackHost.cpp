@@ -69,7 +69,7 @@ namespace
 
             // In synchronous mode each cycle waits for every client to finish, so a late wake-up on a busy machine
             // delays a cycle instead of dropping one, and a recording stays sample-exact.
-            juce::StringArray arguments{ "jackd", "--name", name, "--no-realtime" };
+            juce::StringArray arguments { "jackd", "--name", name, "--no-realtime" };
 
             if (synchronous)
                 arguments.addArray ({ "--sync", "--timeout", juce::String (clientTimeoutMs) });
@@ -136,8 +136,8 @@ namespace
         void audioDeviceAboutToStart (juce::AudioIODevice* device) override { timed.audioDeviceAboutToStart (device); }
         void audioDeviceStopped() override { timed.audioDeviceStopped(); }
 
-        std::atomic<double> longestSeconds{ 0.0 };
-        std::atomic<int> overruns{ 0 }, callbacks{ 0 };
+        std::atomic<double> longestSeconds { 0.0 };
+        std::atomic<int> overruns { 0 }, callbacks { 0 };
 
     private:
         juce::AudioIODeviceCallback& timed;
@@ -201,7 +201,7 @@ namespace
         PeloxKvt1AudioProcessor processor;
         juce::AudioDeviceManager deviceManager;
         juce::AudioProcessorPlayer player;
-        TimedCallback timedPlayer{ player };
+        TimedCallback timedPlayer { player };
 
     private:
         int requestedPeriod;
@@ -375,7 +375,7 @@ namespace
             return false;
         }
 
-        std::vector<int> expectedKicks{ firstEventOffset }, expectedSnares;
+        std::vector<int> expectedKicks { firstEventOffset }, expectedSnares;
         const int numBars = (kickOffsets.back() + snareOffsets.back()) / samplesPerBar + 2;
 
         for (int bar = 0; bar < numBars; ++bar)
@@ -643,7 +643,7 @@ namespace
     //==============================================================================
     double processCpuSeconds()
     {
-        rusage usage{};
+        rusage usage {};
         getrusage (RUSAGE_SELF, &usage);
         return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1.0e-6 + (double) usage.ru_stime.tv_sec +
                usage.ru_stime.tv_usec * 1.0e-6;
@@ -672,10 +672,10 @@ namespace
         }
 
         // Every half of every step on all eight tracks, four kit sounds per track: each 1/32 starts 32 voices.
-        const juce::StringArray kit{ "Kick.wav",     "Snare.wav",        "Hat Closed.wav",  "Hat Open.wav",
-                                     "Clap.wav",     "Rim.wav",          "Tom Low.wav",     "Tom Mid.wav",
-                                     "Tom High.wav", "Cymbal Crash.wav", "Cymbal Ride.wav", "Cowbell.wav",
-                                     "Shaker.wav" };
+        const juce::StringArray kit { "Kick.wav",     "Snare.wav",        "Hat Closed.wav",  "Hat Open.wav",
+                                      "Clap.wav",     "Rim.wav",          "Tom Low.wav",     "Tom Mid.wav",
+                                      "Tom High.wav", "Cymbal Crash.wav", "Cymbal Ride.wav", "Cowbell.wav",
+                                      "Shaker.wav" };
         constexpr int soundsPerTrack = 4;
         constexpr int controllerBase = 40; // numbers the bundled controller map leaves free
         auto& sequencer = processor.sequencer;

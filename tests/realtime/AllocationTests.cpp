@@ -92,27 +92,63 @@ namespace
     }
 } // namespace
 
-void* operator new (std::size_t size) { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size)
+{
+    return allocateOrThrow (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocateOrThrow (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     ++allocations;
     return __libc_malloc (size == 0 ? 1 : size);
 }
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAlignedOrThrow (size, alignment); }
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+void* operator new (std::size_t size, std::align_val_t alignment)
+{
+    return allocateAlignedOrThrow (size, alignment);
+}
 void* operator new[] (std::size_t size, std::align_val_t alignment)
 {
     return allocateAlignedOrThrow (size, alignment);
 }
-void operator delete (void* memory) noexcept { free (memory); }
-void operator delete[] (void* memory) noexcept { free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { free (memory); }
+void operator delete (void* memory) noexcept
+{
+    free (memory);
+}
+void operator delete[] (void* memory) noexcept
+{
+    free (memory);
+}
+void operator delete (void* memory, std::size_t) noexcept
+{
+    free (memory);
+}
+void operator delete[] (void* memory, std::size_t) noexcept
+{
+    free (memory);
+}
+void operator delete (void* memory, std::align_val_t) noexcept
+{
+    free (memory);
+}
+void operator delete[] (void* memory, std::align_val_t) noexcept
+{
+    free (memory);
+}
+void operator delete (void* memory, std::size_t, std::align_val_t) noexcept
+{
+    free (memory);
+}
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept
+{
+    free (memory);
+}
 
 namespace
 {
@@ -136,9 +172,10 @@ namespace
 
             for (int sound = 0; sound < 3; ++sound)
             {
-                auto& added = harness.addSound (trackIndex, ProcessorHarness::makeSound (
-                                                                1 + sound % 2, 2000 + 500 * sound,
-                                                                [] (int, int frame) { return (float) (frame % 50) / 50.0f; }));
+                auto& added = harness.addSound (trackIndex,
+                                                ProcessorHarness::makeSound (1 + sound % 2, 2000 + 500 * sound,
+                                                                             [] (int, int frame)
+                                                                             { return (float) (frame % 50) / 50.0f; }));
                 added.looped = sound == 2;
                 added.loopDecay = 0.2f;
             }
