@@ -10,6 +10,8 @@ seconds="${1:-30}"
 shift || true
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
+# The fuzz build carries debug information; without this, its cached objects would be tied to one folder.
+export CCACHE_NOHASHDIR=true
 build_dir=build-fuzz
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
