@@ -385,3 +385,35 @@ TEST (AudioRequests, AWaitEndsAsSoonAsTheAudioThreadHasServed)
     audio.join();
     EXPECT_EQ (harness->sequencer.tracks[2].getNumSounds(), 0);
 }
+
+TEST (AudioBlock, AStopInsideTheBlockSendsItsNoteOffsAtItsOwnSample)
+{
+    // A note starts the transport at sample 0 (its first step sends a note-on at once) and the note's end stops it
+    // at sample 100: the note-offs follow the note-on instead of coming before it, so no note can hang.
+    ProcessorHarness harness;
+    auto& track = harness->sequencer.tracks[0];
+    track.midiOutChannel = 9;
+    track.midiOutNote = 36;
+    track.steps.at (0, 0, 0, 0) = 127;
+    harness->sequencer.clockTriggerMode = ClockTriggerMode::noteOnOff;
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 100);
+    harness.processBlock (256, midi);
+
+    std::vector<int> positions;
+    const auto messages = messagesOf (midi, &positions);
+    ASSERT_EQ (messages.size(), 2u + 2u + 16u);
+
+    EXPECT_TRUE (messages[1].isNoteOn());
+    EXPECT_EQ (positions[1], 0);
+
+    for (size_t i = 2; i < messages.size(); ++i)
+    {
+        EXPECT_EQ (positions[i], 100) << i;
+        EXPECT_FALSE (messages[i].isNoteOn()) << i;
+    }
+
+    EXPECT_FALSE (harness->sequencer.playing);
+}
