@@ -18,21 +18,33 @@ TEST (DataFolder, RegistryWithoutAValidFolderLeavesTheClickHereMessage)
     };
 
     const Case cases[] = {
-        { "no value", {} },
+        { "empty value", {} },
         { "missing folder", withSkins.path() + separator + "nowhere" },
         { "folder without Skins", withoutSkins.path() },
     };
+
+    auto expectWaitingForAFolder = [] (const PeloxKvt1AudioProcessor& processor)
+    {
+        EXPECT_FALSE (processor.isLoaded());
+        EXPECT_EQ (processor.dataFolderMessage, "Click here to find the location of the Data folder.\n"
+                                                "(it should contain the sounds and skins folders)");
+        EXPECT_TRUE (processor.dataPath.isEmpty());
+        EXPECT_EQ (processor.settingsFile, nullptr);
+    };
+
+    {
+        SCOPED_TRACE ("no registry key at all");
+        Registry::getStandInFile().deleteFile();
+        PeloxKvt1AudioProcessor processor;
+        expectWaitingForAFolder (processor);
+    }
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         ScopedDataPath registry (c.registryValue);
         PeloxKvt1AudioProcessor processor;
-
-        EXPECT_FALSE (processor.isLoaded());
-        EXPECT_EQ (processor.dataFolderMessage, PeloxKvt1AudioProcessor::dataFolderMissingMessage);
-        EXPECT_TRUE (processor.dataPath.isEmpty());
-        EXPECT_EQ (processor.settingsFile, nullptr);
+        expectWaitingForAFolder (processor);
     }
 
     EXPECT_FALSE (withoutSkins.file ("Pelox KVT0 Settings.xml").exists());

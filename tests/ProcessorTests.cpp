@@ -1,31 +1,11 @@
-// A fresh processor: its records and defaults, the framework's fixed answers, and the data-folder check.
+// A fresh processor: its records and defaults, the framework's fixed answers, and the windows it owns.
 
 #include "ProcessorHarness.h"
-#include "engine/RegistryStandIn.h"
 #include "ui/FullScreenFlashWindow.h"
 #include "ui/FullScreenWindow.h"
 #include "ui/PClockMatrixWindow.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-    /** A temporary folder removed at the end of the test. */
-    struct TemporaryFolder
-    {
-        TemporaryFolder() { folder.createDirectory(); }
-        ~TemporaryFolder() { folder.deleteRecursively(); }
-
-        juce::File folder = juce::File::createTempFile ("pelox-data");
-    };
-
-    /** Sets the registry's data path for one test and removes it afterwards. */
-    struct RegistryDataPath
-    {
-        explicit RegistryDataPath (const juce::String& path) { writeRegistryString ("Data Path", path); }
-        ~RegistryDataPath() { Registry::getStandInFile().deleteFile(); }
-    };
-} // namespace
 
 TEST (ProcessorDefaults, AccentRowRepeatsItsFourLevelsInEveryPatternAndVariation)
 {
@@ -234,43 +214,6 @@ TEST (UndoHistory, ClearingKeepsThePosition)
 
     EXPECT_TRUE (harness->undoHistory.empty());
     EXPECT_EQ (harness->undoPosition, 3);
-}
-
-TEST (DataFolder, WithoutAValidFolderTheProcessorWaitsWithItsMessage)
-{
-    TemporaryFolder noSkins;
-    struct Case
-    {
-        const char* what;
-        std::optional<juce::String> registryValue;
-    };
-
-    const Case cases[] = {
-        { "no registry value", std::nullopt },
-        { "an empty value", juce::String() },
-        { "a missing folder", noSkins.folder.getChildFile ("missing").getFullPathName() },
-        { "a folder without Skins", noSkins.folder.getFullPathName() },
-    };
-
-    for (const auto& c : cases)
-    {
-        std::optional<RegistryDataPath> registry;
-
-        if (c.registryValue.has_value())
-            registry.emplace (*c.registryValue);
-
-        {
-            PeloxKvt1AudioProcessor processor;
-            EXPECT_FALSE (processor.isLoaded()) << c.what;
-            EXPECT_TRUE (processor.dataPath.isEmpty()) << c.what;
-            EXPECT_EQ (processor.dataFolderMessage, "Click here to find the location of the Data folder.\n"
-                                                    "(it should contain the sounds and skins folders)")
-                << c.what;
-        }
-
-        // Its destructor stored nothing.
-        EXPECT_FALSE (noSkins.folder.getChildFile ("Pelox KVT0 Settings.xml").exists()) << c.what;
-    }
 }
 
 namespace
