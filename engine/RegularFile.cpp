@@ -2,10 +2,10 @@
 
 #if JUCE_WINDOWS
 #else
-    #include <cerrno>
-    #include <fcntl.h>
-    #include <sys/stat.h>
-    #include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace RegularFile

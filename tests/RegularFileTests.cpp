@@ -42,8 +42,8 @@ TEST (RegularFile, OnlyRegularFilesAfterLinksAreRead)
         bool readable;
     };
 
-    const Case cases[] = { { files.regular, true },  { files.linkToRegular, true }, { files.linkToZero, false },
-                           { files.fifo, false },    { files.subFolder, false },    { files.missing, false },
+    const Case cases[] = { { files.regular, true }, { files.linkToRegular, true }, { files.linkToZero, false },
+                           { files.fifo, false },   { files.subFolder, false },    { files.missing, false },
                            { juce::File(), false } };
 
     for (const auto& c : cases)
