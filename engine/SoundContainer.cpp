@@ -2,6 +2,7 @@
 
 #include "engine/Notifier.h"
 #include "engine/PluginProcessor.h"
+#include "engine/RegularFile.h"
 #include "engine/SoundLimits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -132,20 +133,28 @@ SoundContainerReader::SoundContainerReader (const juce::File& containerFile, Tra
 SoundContainerReader::Result SoundContainerReader::read (int containerIndex)
 {
     anySamples = false;
-    juce::FileInputStream stream (file);
 
-    if (stream.openedOk())
+    // Only a regular file is opened (a FIFO would wait for a writer, a device would never end), and it is read
+    // no further than the size it had when it was opened.
+    if (RegularFile::isRegular (file))
     {
-        if (startsWithBinMagic (stream))
-            return readBin (stream, containerIndex);
+        juce::FileInputStream fileStream (file);
 
-        const auto header = readStringHeader (stream);
+        if (fileStream.openedOk())
+        {
+            juce::SubregionStream stream (&fileStream, 0, fileStream.getTotalLength(), false);
 
-        if (header == pzipMagic)
-            return readPZip (stream);
+            if (startsWithBinMagic (stream))
+                return readBin (stream, containerIndex);
 
-        if (header == soundMagic)
-            return readSoundStream (stream, containerIndex);
+            const auto header = readStringHeader (stream);
+
+            if (header == pzipMagic)
+                return readPZip (stream);
+
+            if (header == soundMagic)
+                return readSoundStream (stream, containerIndex);
+        }
     }
 
     Notifier::showMessageBox (Notifier::Icon::none, notRecognisedTitle, file.getFullPathName());

@@ -101,6 +101,44 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // An AIFF file whose header alone says what its samples are (a COMM chunk of 16-bit mono and an SSND chunk
+    // of four frames), and an extensible WAV file with a channel mask: the fields the readers act on first.
+    juce::MemoryOutputStream aiffHeader;
+    aiffHeader.write ("FORM", 4);
+    aiffHeader.writeIntBigEndian (4 + 26 + 24);
+    aiffHeader.write ("AIFFCOMM", 8);
+    aiffHeader.writeIntBigEndian (18);
+    aiffHeader.writeShortBigEndian (1);                                           // channels
+    aiffHeader.writeIntBigEndian (4);                                             // frames
+    aiffHeader.writeShortBigEndian (16);                                          // bits
+    const juce::uint8 rate44100[] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 }; // 80-bit float
+    aiffHeader.write (rate44100, sizeof (rate44100));
+    aiffHeader.write ("SSND", 4);
+    aiffHeader.writeIntBigEndian (16);
+    aiffHeader.writeRepeatedByte (0, 8); // offset and block size
+    aiffHeader.writeRepeatedByte (0x11, 8);
+    writeSeed (files, "aiff-16-mono-minimal", 1, aiffHeader.getMemoryBlock());
+
+    // An extensible WAV file of 5.1 surround: its channel mask names six speaker positions.
+    {
+        juce::MemoryBlock surround;
+        auto* stream = new juce::MemoryOutputStream (surround, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream, 44100.0, juce::AudioChannelSet::create5point1(), 16, {}, 0));
+
+        if (writer == nullptr)
+        {
+            delete stream;
+            std::cerr << "no 5.1 WAV writer\n";
+            return 1;
+        }
+
+        const auto samples = tone (6, 40);
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        writer.reset();
+        writeSeed (files, "wav-extensible-5.1", 0, surround);
+    }
+
     writeSeed (files, "mp3-mono", 4, mp3);
     writeSeed (files, "mp3-mono-converted", 4 + at48k, mp3);
     return 0;

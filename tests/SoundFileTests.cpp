@@ -3,7 +3,10 @@
 #include "SoundContainerBuilder.h"
 #include "SoundTestHelpers.h"
 
+#include "StateStreamBuilder.h"
+
 #include <FLAC/stream_encoder.h>
+#include <ogg/ogg.h>
 
 namespace
 {
@@ -82,13 +85,14 @@ namespace
         return out.getMemoryBlock();
     }
 
-    /** A FLAC file of 20-bit samples, a depth the framework reads but its WAV writer cannot write. */
-    juce::MemoryBlock flac20Bit (int numFrames, unsigned rate)
+    /** A mono FLAC file of this many frames; 20-bit samples are a depth the framework reads but its WAV writer
+        cannot write. */
+    juce::MemoryBlock flacBytes (int numFrames, unsigned rate, unsigned bits = 20)
     {
         juce::MemoryBlock bytes;
         auto* encoder = FLAC__stream_encoder_new();
         FLAC__stream_encoder_set_channels (encoder, 1);
-        FLAC__stream_encoder_set_bits_per_sample (encoder, 20);
+        FLAC__stream_encoder_set_bits_per_sample (encoder, bits);
         FLAC__stream_encoder_set_sample_rate (encoder, rate);
 
         const auto write = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t numBytes, unsigned,
@@ -102,12 +106,132 @@ namespace
         std::vector<FLAC__int32> samples ((size_t) numFrames);
 
         for (int frame = 0; frame < numFrames; ++frame)
-            samples[(size_t) frame] = (frame * 977) % 400000 - 200000;
+            samples[(size_t) frame] = ((frame * 977) % 400000 - 200000) >> (20 - juce::jmin (20u, bits));
 
         FLAC__stream_encoder_process_interleaved (encoder, samples.data(), (unsigned) numFrames);
         FLAC__stream_encoder_finish (encoder);
         FLAC__stream_encoder_delete (encoder);
         return bytes;
+    }
+
+    /** The same FLAC file with the rate and frame count of its stream info replaced (the 20-bit rate, 3-bit
+        channels, 5-bit depth and 36-bit count that follow the block and frame sizes). */
+    juce::MemoryBlock withFlacStreamInfo (juce::MemoryBlock flac, juce::uint64 rate, juce::uint64 numFrames)
+    {
+        constexpr size_t fieldsOffset = 18; // "fLaC", the block header, block sizes and frame sizes
+        auto* bytes = static_cast<juce::uint8*> (flac.getData()) + fieldsOffset;
+        constexpr juce::uint64 keptBits = 0xffull << 36; // channels and depth
+        const auto fields =
+            (juce::ByteOrder::bigEndianInt64 (bytes) & keptBits) | (rate << 44) | (numFrames & ((1ull << 36) - 1));
+
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = (juce::uint8) (fields >> (56 - 8 * i));
+
+        return flac;
+    }
+
+    /** An AIFF file: a COMM chunk with these fields (the rate as an 80-bit float) and, when dataBytes is not
+        negative, an SSND chunk of that many bytes of silence. */
+    juce::MemoryBlock aiffBytes (int numChannels, int numFrames, int bits, juce::uint32 rate, int dataBytes)
+    {
+        constexpr int commLength = 18;
+        constexpr int ssndHeadLength = 8; // offset and block size
+        const int ssndLength = dataBytes < 0 ? 0 : 8 + ssndHeadLength + dataBytes;
+        juce::MemoryOutputStream out;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian (4 + 8 + commLength + ssndLength);
+        out.write ("AIFFCOMM", 8);
+        out.writeIntBigEndian (commLength);
+        out.writeShortBigEndian ((short) numChannels);
+        out.writeIntBigEndian (numFrames);
+        out.writeShortBigEndian ((short) bits);
+
+        // Normalised: the highest set bit of the rate is the mantissa's top bit.
+        const int exponent = juce::findHighestSetBit (rate);
+        out.writeShortBigEndian ((short) (16383 + exponent));
+        out.writeInt64BigEndian ((juce::int64) ((juce::uint64) rate << (63 - exponent)));
+
+        if (dataBytes >= 0)
+        {
+            out.write ("SSND", 4);
+            out.writeIntBigEndian (ssndHeadLength + dataBytes);
+            out.writeRepeatedByte (0, (size_t) ssndHeadLength + (size_t) dataBytes);
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    /** A WAVE_FORMAT_EXTENSIBLE file of 16-bit PCM frames with this channel mask. */
+    juce::MemoryBlock extensibleWavBytes (int numChannels, juce::uint32 channelMask, int numFrames)
+    {
+        constexpr int bits = 16;
+        constexpr int fmtLength = 40;
+        const int dataBytes = numFrames * numChannels * bits / 8;
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 8 + fmtLength + 8 + dataBytes);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (fmtLength);
+        out.writeShort ((short) 0xfffe);
+        out.writeShort ((short) numChannels);
+        out.writeInt (44100);
+        out.writeInt (44100 * numChannels * bits / 8);
+        out.writeShort ((short) (numChannels * bits / 8));
+        out.writeShort ((short) bits);
+        out.writeShort (22); // size of the extension
+        out.writeShort ((short) bits);
+        out.writeInt ((int) channelMask);
+        // KSDATAFORMAT_SUBTYPE_PCM
+        const juce::uint8 pcmGuid[] = { 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                        0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        out.write (pcmGuid, sizeof (pcmGuid));
+        out.write ("data", 4);
+        out.writeInt (dataBytes);
+        out.writeRepeatedByte (0, (size_t) dataBytes);
+        return out.getMemoryBlock();
+    }
+
+    /** A mono Ogg Vorbis file whose identification header claims this channel count and rate; the page that
+        holds it gets its checksum again, so the framework's reader opens it. */
+    juce::MemoryBlock oggVorbisClaiming (juce::uint8 numChannels, juce::uint32 rate)
+    {
+        juce::MemoryBlock block;
+        {
+            juce::OggVorbisAudioFormat format;
+            auto* stream = new juce::MemoryOutputStream (block, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+            EXPECT_NE (writer, nullptr);
+
+            if (writer == nullptr)
+            {
+                delete stream;
+                return block;
+            }
+
+            juce::AudioBuffer<float> samples (1, 500);
+            samples.clear();
+            writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        }
+
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        constexpr int pageHeaderLength = 27; // then one lacing value per segment
+        const int numSegments = bytes[pageHeaderLength - 1];
+        const int headerLength = pageHeaderLength + numSegments;
+        int bodyLength = 0;
+
+        for (int i = 0; i < numSegments; ++i)
+            bodyLength += bytes[pageHeaderLength + i];
+
+        // The identification packet: type 1, "vorbis", a 32-bit version, channels, then the rate.
+        auto* packet = bytes + headerLength;
+        EXPECT_EQ (juce::String (juce::CharPointer_ASCII ((const char*) packet + 1), 6), "vorbis");
+        packet[11] = numChannels;
+        const juce::uint32 rateLE = juce::ByteOrder::swapIfBigEndian (rate);
+        std::memcpy (packet + 12, &rateLE, sizeof (rateLE));
+
+        ogg_page page { bytes, headerLength, packet, bodyLength };
+        ogg_page_checksum_set (&page);
+        return block;
     }
 
     juce::AudioBuffer<float> onInt16Grid (juce::AudioBuffer<float> samples)
@@ -314,47 +438,101 @@ TEST_F (SoundFile, ContainerExtensionsReachTheContainerReader)
     }
 }
 
-// Files whose headers claim what no real recording needs, and conversions that cannot be written: each is
-// refused with the corrupt-file message, leaves the sound as it was and leaves no temporary file.
+// Files whose headers claim what no real recording needs or what their format cannot hold, and conversions that
+// cannot be written: each is refused with the corrupt-file message, shown once, leaves the sound as it was and
+// leaves no temporary file. Each file is tried at 44100 Hz and 48000 Hz, so it is refused both when it would be
+// read directly and when it would be converted.
 TEST_F (SoundFile, HostileAudioFilesAreRefused)
 {
     struct Case
     {
         const char* name;
+        const char* extension;
         juce::MemoryBlock bytes;
-        float processorRate;
+        bool failsOnlyWhenConverted = false;
     };
 
+    constexpr juce::uint32 undefinedSpeakerBit = 1u << 18;
+    constexpr juce::uint32 allSpeakersBit = 1u << 31;
+
     const Case cases[] = {
-        { "billions of frames, same rate", wavBytes (2, 44100, 16, 0xfffffff0u, 64), 44100.0f },
-        { "billions of frames, other rate", wavBytes (2, 48000, 16, 0xfffffff0u, 64), 44100.0f },
-        { "more frames than the file holds", wavBytes (1, 44100, 16, 2000000, 64), 44100.0f },
-        { "twelve channels", wavBytes (12, 44100, 16, 12 * 2 * 10, 12 * 2 * 10), 44100.0f },
-        { "longer than ten minutes at 1 Hz", wavBytes (1, 1, 16, 2 * 700, 2 * 700), 44100.0f },
-        { "1 Hz converted to more samples than a sound holds", wavBytes (8, 1, 16, 8 * 2 * 599, 8 * 2 * 599),
-          44100.0f },
-        { "20-bit samples the WAV writer cannot hold", flac20Bit (500, 48000), 44100.0f },
+        { "billions of frames", ".wav", wavBytes (2, 44100, 16, 0xfffffff0u, 64) },
+        { "more frames than the file holds", ".wav", wavBytes (1, 44100, 16, 2000000, 64) },
+        { "twelve channels", ".wav", wavBytes (12, 44100, 16, 12 * 2 * 10, 12 * 2 * 10) },
+        { "longer than ten minutes at 1 Hz", ".wav", wavBytes (1, 1, 16, 2 * 700, 2 * 700) },
+        { "1 Hz converted to more samples than a sound holds", ".wav", wavBytes (8, 1, 16, 8 * 2 * 599, 8 * 2 * 599) },
+        { "20-bit samples the WAV writer cannot hold", ".flac", flacBytes (500, 48000), true },
+        { "WAV of 0-bit samples", ".wav", wavBytes (1, 44100, 0, 64, 64) },
+        { "WAV of 7-bit samples", ".wav", wavBytes (2, 44100, 7, 64, 64) },
+        { "WAV of 64-bit samples", ".wav", wavBytes (1, 44100, 64, 64, 64) },
+        { "WAV of no channels", ".wav", wavBytes (0, 44100, 16, 64, 64) },
+        { "WAV at 0 Hz", ".wav", wavBytes (1, 0, 16, 64, 64) },
+        { "WAV at 4 MHz", ".wav", wavBytes (1, 4000000, 16, 64, 64) },
+        { "extensible WAV with a reserved speaker bit", ".wav", extensibleWavBytes (2, 0x3 | undefinedSpeakerBit, 16) },
+        { "extensible WAV with the all-speakers bit", ".wav", extensibleWavBytes (2, allSpeakersBit, 16) },
+        { "AIFF of 0-bit samples without sound data", ".aif", aiffBytes (1, 100, 0, 44100, -1) },
+        { "AIFF of 64-bit samples", ".aif", aiffBytes (1, 10, 64, 44100, 80) },
+        { "AIFF of 12-bit samples", ".aif", aiffBytes (1, 10, 12, 44100, 20) },
+        { "AIFF of 200 channels", ".aif", aiffBytes (200, 1, 16, 44100, 400) },
+        { "AIFF at 4 MHz", ".aif", aiffBytes (1, 10, 16, 4000000, 20) },
+        { "AIFF claiming frames it has no data for", ".aif", aiffBytes (2, 1000000, 16, 44100, -1) },
+        { "FLAC at 1 MHz", ".flac", withFlacStreamInfo (flacBytes (500, 44100, 16), 1000000, 500) },
+        { "FLAC of 2^36 frames", ".flac", withFlacStreamInfo (flacBytes (500, 44100, 16), 44100, (1ull << 36) - 1) },
+        { "Ogg Vorbis of nine channels", ".ogg", oggVorbisClaiming (9, 44100) },
+        { "Ogg Vorbis at 4 MHz", ".ogg", oggVorbisClaiming (1, 4000000) },
     };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        const auto extension = c.bytes.getSize() > 4 && c.bytes[0] == 'f' ? ".flac" : ".wav";
-        const auto file = scratch.write (juce::String ("hostile") + extension, c.bytes);
-        fillWithOldSound (sound);
-        const SoundSnapshot before (sound);
-        recorder.messages.clear();
+        for (const float processorRate : { 44100.0f, 48000.0f })
+        {
+            if (c.failsOnlyWhenConverted && processorRate == 48000.0f)
+                continue;
 
-        EXPECT_FALSE (load (file, c.processorRate));
-        EXPECT_FALSE (samplesLoaded);
-        before.expectSame (sound);
-        EXPECT_EQ (countTemporaryFiles ("hostile"), 0);
-        EXPECT_TRUE (file.existsAsFile());
-        ASSERT_EQ (recorder.messages.size(), 1u);
-        EXPECT_EQ (recorder.messages[0].icon, Notifier::Icon::warning);
-        EXPECT_EQ (recorder.messages[0].title, "Corrupt file Audio");
-        EXPECT_EQ (recorder.messages[0].text, "The audio file loaded is corrupted.");
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (processorRate));
+            const auto file = scratch.write (juce::String ("hostile") + c.extension, c.bytes);
+            fillWithOldSound (sound);
+            const SoundSnapshot before (sound);
+            recorder.messages.clear();
+
+            EXPECT_FALSE (load (file, processorRate));
+            EXPECT_FALSE (samplesLoaded);
+            before.expectSame (sound);
+            EXPECT_EQ (countTemporaryFiles ("hostile"), 0);
+            EXPECT_TRUE (file.existsAsFile());
+            ASSERT_EQ (recorder.messages.size(), 1u);
+            EXPECT_EQ (recorder.messages[0].icon, Notifier::Icon::warning);
+            EXPECT_EQ (recorder.messages[0].title, "Corrupt file Audio");
+            EXPECT_EQ (recorder.messages[0].text, "The audio file loaded is corrupted.");
+        }
     }
+}
+
+// The same kind of file named by a saved state: the state loads, the sound stays empty, the program goes on.
+TEST_F (SoundFile, StateNamingAHostileFileLoadsWithoutIt)
+{
+    const auto aiff = scratch.write ("no-sample-size.aif", aiffBytes (1, 100, 0, 44100, -1));
+    const auto wav = scratch.write ("bad-mask.wav", extensibleWavBytes (2, 1u << 31, 16));
+
+    StateModel model;
+
+    for (auto& file : { aiff, wav })
+    {
+        SoundModel named;
+        named.path = file.getFullPathName();
+        model.tracks[2].sounds.push_back (named);
+    }
+
+    const auto state = buildStateStream (model, 20);
+    harness->setStateInformation (state.getData(), (int) state.getSize());
+    harness.processBlock (8);
+
+    ASSERT_EQ (harness->sequencer.tracks[2].getNumSounds(), 2);
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (harness->sequencer.tracks[2].sounds[(size_t) i]->activeSamples().getNumSamples(), 0);
+
+    EXPECT_EQ (recorder.titles(), juce::StringArray ({ "Corrupt file Audio", "Corrupt file Audio" }));
 }
 
 // End to end: a file loaded into a track's sound, swapped in and auditioned comes out of the processor as
