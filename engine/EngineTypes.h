@@ -79,7 +79,8 @@ namespace EngineLimits
     constexpr int ticksPerBar = 512;
     constexpr int numBuses = 8;
     constexpr int numBusChannels = numBuses * 2;
-    constexpr int voicesPerTrack = 64; // fixed voice storage per track; the oldest voice gives way when full
+    constexpr int voicesPerTrack = 256;  // fixed voice storage per track; the oldest voice gives way when full
+    constexpr int soundsPerTrack = 1000; // most sounds one track's list holds, far above any real kit
 } // namespace EngineLimits
 
 /** The internal tempo's range. Every place that sets Sequencer::internalBpm (the settings panel, the state

@@ -23,6 +23,10 @@ struct SequencerTrack
     /** Deletes every sound, the last first. [message thread while suspended, or audio thread on request] */
     void clearSounds();
 
+    /** Appends a sound to the list and returns it; when the list already holds EngineLimits::soundsPerTrack
+        sounds, the sound is deleted and nullptr returned. [message thread while suspended] */
+    TrackSound* addSound (std::unique_ptr<TrackSound> sound);
+
     /** Deletes every voice. [audio thread, or message thread while suspended] */
     void clearVoices() noexcept { voices.clear(); }
 

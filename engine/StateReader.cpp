@@ -154,7 +154,7 @@ namespace
 
             if (! has (Added::soundLists))
             {
-                auto& sound = appendSound (track);
+                auto& sound = *track.addSound (std::make_unique<TrackSound>()); // the list was just emptied
                 sound.path = singleSoundPath;
 
                 if (loadFromFile (sound))
@@ -178,10 +178,17 @@ namespace
                     track.probability = readFloat (0.0f, 0.0f, 1.0f);
                 }
 
+                // Sounds beyond the track's limit are read past and dropped, like any other value out of its
+                // range, so the rest of the stream still reads from where the format puts it.
                 const int numSounds = readCount (StateStreamFormat::minimumSoundBytes, std::numeric_limits<int>::max());
 
                 for (int i = 0; i < numSounds; ++i)
-                    readSound (appendSound (track));
+                {
+                    if (auto* sound = track.addSound (std::make_unique<TrackSound>()))
+                        readSound (*sound);
+                    else
+                        skipSound();
+                }
             }
 
             for (int pattern = 0; pattern < EngineLimits::numPatterns; ++pattern)
@@ -192,12 +199,6 @@ namespace
                 sequencer.loopPattern[pattern] = readInt (1, std::numeric_limits<int>::max());
                 readBytes (track.steps.pattern (pattern), EngineLimits::bytesPerPattern);
             }
-        }
-
-        static TrackSound& appendSound (SequencerTrack& track)
-        {
-            track.sounds.push_back (std::make_unique<TrackSound>());
-            return *track.sounds.back();
         }
 
         /** Loads a sound named by its file; true when samples now wait in its loading buffer. Only a full path
@@ -226,6 +227,33 @@ namespace
             else
                 swapIn = loadFromFile (sound);
 
+            readSoundSettings (sound);
+
+            if (swapIn)
+                sound.swapRequest.store (true);
+        }
+
+        /** Reads past a sound record that is not kept: no file is opened and no samples are held. */
+        void skipSound()
+        {
+            skipStreamText (in); // path
+            in.readInt();        // container index
+
+            if (processor.embeddedAudio)
+            {
+                in.readBool(); // embedded
+                in.readInt();  // reserved
+                const int numChannels = juce::jmax (0, in.readInt());
+                const int numFrames = juce::jmax (0, in.readInt());
+                skipSampleData (numChannels, numFrames);
+            }
+
+            TrackSound dropped;
+            readSoundSettings (dropped);
+        }
+
+        void readSoundSettings (TrackSound& sound)
+        {
             sound.velocityLow = readFloat (0.0f, 0.0f, 1.0f);
             sound.velocityHigh = readFloat (1.0f, 0.0f, 1.0f);
             sound.volume = readFloat (1.0f, 0.0f, maximumSoundVolume);
@@ -236,37 +264,81 @@ namespace
                 sound.looped = in.readBool();
                 sound.loopDecay = readFloat (TrackSound().loopDecay, 0.0f, 1.0f);
             }
-
-            if (swapIn)
-                sound.swapRequest.store (true);
         }
 
+        /** Moves past numChannels channels of numFrames samples each; a stream that does not hold them all is
+            left at its end. */
+        void skipSampleData (juce::int64 numChannels, juce::int64 numFrames)
+        {
+            if (numChannels <= 0 || numFrames <= 0)
+                return;
+
+            const auto channelBytes = numFrames * sampleBytes;
+            const auto left = bytesLeft();
+
+            // The product is tested by division: channels x frames x 4 may not fit in 64 bits.
+            if (numChannels > left / channelBytes)
+                in.skipNextBytes (left);
+            else
+                in.skipNextBytes (numChannels * channelBytes);
+        }
+
+        /** Reads numFrames raw samples; InputStream::read takes at most an int of bytes at a time. */
+        void readSamples (float* destination, int numFrames)
+        {
+            constexpr int framesPerRead = 1 << 26;
+
+            for (int done = 0; done < numFrames;)
+            {
+                const int frames = juce::jmin (framesPerRead, numFrames - done);
+
+                if (in.read (destination + done, frames * sampleBytes) <= 0)
+                    return; // the stream has ended; the rest stays silent
+
+                done += frames;
+            }
+        }
+
+        /** Sizes the sound's loading buffer from its channel and frame counts and reads its samples. The buffer
+            holds no more than the bytes left can fill: channels beyond the most a sound may have are read past,
+            and when the stream ends inside the sound, every channel is cut to the frames the bytes left would
+            give each of them. Each channel's samples are read from where the stream puts them; what it no longer
+            holds is silence. */
         void readEmbeddedSamples (TrackSound& sound)
         {
             sound.embedded = in.readBool();
             in.readInt(); // reserved
 
-            const int numChannels = readInt (0, StateStreamFormat::maxEmbeddedChannels);
-            int numSamples = juce::jmax (0, in.readInt());
+            const int claimedChannels = juce::jmax (0, in.readInt());
+            const int claimedFrames = juce::jmax (0, in.readInt());
+            const int numChannels = juce::jmin (claimedChannels, StateStreamFormat::maxEmbeddedChannels);
 
-            // No more samples per channel than the bytes left hold for one channel: a longer count means the
-            // stream ends inside this sound, and what it no longer holds is silence anyway.
+            // A sound without channels holds no samples, whatever its frame count says.
+            int numFrames = 0;
+
             if (numChannels > 0)
-                numSamples = (int) juce::jmin ((juce::int64) numSamples, bytesLeft() / sampleBytes);
+                numFrames = (int) juce::jmin ((juce::int64) claimedFrames,
+                                              bytesLeft() / ((juce::int64) numChannels * sampleBytes));
 
             auto& samples = sound.loadingSamples();
-            samples.setSize (numChannels, numSamples, false, true, false);
+            samples.setSize (numChannels, numFrames, false, true, false);
             samples.clear();
 
-            if (numChannels == 0 || numSamples == 0)
+            if (numFrames == 0)
+            {
+                skipSampleData (claimedChannels, claimedFrames);
                 return;
+            }
+
+            const auto framesNotHeld = (juce::int64) (claimedFrames - numFrames);
 
             for (int channel = 0; channel < numChannels; ++channel)
             {
                 float* data = samples.getWritePointer (channel);
-                in.read (data, numSamples * sampleBytes);
+                readSamples (data, numFrames);
+                skipSampleData (1, framesNotHeld);
 
-                for (int i = 0; i < numSamples; ++i)
+                for (int i = 0; i < numFrames; ++i)
                 {
 #if JUCE_BIG_ENDIAN
                     data[i] = juce::ByteOrder::swap (data[i]);
@@ -275,6 +347,8 @@ namespace
                         data[i] = 0.0f;
                 }
             }
+
+            skipSampleData (claimedChannels - numChannels, claimedFrames);
         }
 
         void readFlashWindows()

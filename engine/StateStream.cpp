@@ -7,7 +7,12 @@ void PeloxKvt1AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (! isLoaded())
     {
-        destData = keptState;
+        // Not a copy assignment: the framework's copies hand an empty block's null data to memcpy.
+        if (keptState.isEmpty())
+            destData.reset();
+        else
+            destData.replaceAll (keptState.getData(), keptState.getSize());
+
         return;
     }
 

@@ -24,6 +24,12 @@ namespace
         rightFactor = 2.0f * juce::jlimit (0.0f, 0.5f, (pan + 1.0f) * 0.5f);
         leftFactor = 2.0f * juce::jlimit (0.0f, 0.5f, 1.0f - (pan + 1.0f) * 0.5f);
     }
+
+    /** The frames a voice can play from: none when the buffer has no channel to read them from. */
+    int playableFrames (const juce::AudioBuffer<float>& samples) noexcept
+    {
+        return samples.getNumChannels() > 0 ? samples.getNumSamples() : 0;
+    }
 } // namespace
 
 TrackVoice::TrackVoice (SequencerTrack& owner, float* busAccumulators, int sound, float hitVelocity) noexcept
@@ -34,7 +40,7 @@ TrackVoice::TrackVoice (SequencerTrack& owner, float* busAccumulators, int sound
     if (trackSound == nullptr)
         return;
 
-    const int numFrames = trackSound->activeSamples().getNumSamples();
+    const int numFrames = playableFrames (trackSound->activeSamples());
 
     if (numFrames == 0)
         return;
@@ -96,7 +102,7 @@ bool TrackVoice::renderInto (float* busLeft, float* busRight, int numSamples) no
     }
 
     const auto& samples = sound->activeSamples();
-    const int numFrames = samples.getNumSamples();
+    const int numFrames = playableFrames (samples);
     const float speed = track->speed;
     const bool reverse = track->reverse;
 

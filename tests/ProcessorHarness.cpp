@@ -69,8 +69,8 @@ std::unique_ptr<TrackSound> ProcessorHarness::makeSound (int numChannels, int nu
 TrackSound& ProcessorHarness::addSound (int track, std::unique_ptr<TrackSound> sound)
 {
     processor->suspendProcessing (true);
-    auto& added = *sound;
-    processor->sequencer.tracks[track].sounds.push_back (std::move (sound));
+    auto* added = processor->sequencer.tracks[track].addSound (std::move (sound));
     processor->suspendProcessing (false);
-    return added;
+    jassert (added != nullptr); // a test never fills a list up to its limit this way
+    return *added;
 }

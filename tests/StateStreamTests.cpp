@@ -414,12 +414,17 @@ TEST (StateStream, SampleDataTheStreamNoLongerHoldsIsSilence)
     ProcessorHarness harness;
     harness->setStateInformation (full.getData(), (int) (dataStart + (100 + 30) * 4));
 
+    // The 130 samples left would fill 65 frames of both channels: the sound is cut there, and each channel is
+    // read from where the stream puts it.
     auto& samples = harness->sequencer.tracks[0].sounds.at (0)->loadingSamples();
     ASSERT_EQ (samples.getNumChannels(), 2);
-    EXPECT_EQ (samples.getSample (0, 99), 0.5f);
+    ASSERT_EQ (samples.getNumSamples(), 65);
+    EXPECT_EQ (samples.getSample (0, 0), 0.5f);
+    EXPECT_EQ (samples.getSample (0, 64), 0.5f);
+    EXPECT_EQ (samples.getSample (1, 0), -0.5f);
     EXPECT_EQ (samples.getSample (1, 29), -0.5f);
     EXPECT_EQ (samples.getSample (1, 30), 0.0f);
-    EXPECT_EQ (samples.getSample (1, samples.getNumSamples() - 1), 0.0f);
+    EXPECT_EQ (samples.getSample (1, 64), 0.0f);
 }
 
 //==============================================================================
@@ -639,6 +644,171 @@ TEST (StateStream, HugeCountsAreBoundedByTheBytesLeft)
     }
 }
 
+namespace
+{
+    /** Bytes of sample data held by every sound of every track, in both of its buffers. */
+    juce::int64 bytesOfLoadedSamples (PeloxKvt1AudioProcessor& processor)
+    {
+        juce::int64 bytes = 0;
+
+        for (auto& track : processor.sequencer.tracks)
+            for (auto& sound : track.sounds)
+                for (auto& buffer : sound->buffers)
+                    bytes +=
+                        (juce::int64) buffer.getNumChannels() * buffer.getNumSamples() * (juce::int64) sizeof (float);
+
+        return bytes;
+    }
+
+    constexpr int soundLimit = EngineLimits::soundsPerTrack;
+
+    /** A sound record of empty sample data that tells sounds apart by its container index. */
+    SoundModel numberedSound (int number, bool withSamples)
+    {
+        SoundModel sound;
+        sound.containerIndex = number;
+
+        if (withSamples)
+        {
+            sound.channels = { std::vector<float> (4, (float) number) };
+            sound.samplesPerChannel = 4;
+        }
+
+        return sound;
+    }
+} // namespace
+
+// Streams whose counts claim more than the stream holds, or more than a track may have. Whatever they claim, the
+// samples loaded take no more memory than the stream itself, no track holds more than its limit of sounds, the
+// rest of the state reads from where the format puts it (or as a stream that ends, when it ends inside a sound),
+// and saving back gives a stream no larger than the one read, plus the fixed part of a state.
+TEST (StateStream, DamagedCountsLoadNoMoreThanTheStreamHolds)
+{
+    constexpr size_t fixedStateBytes = 16 * 1024; // a state without samples or sounds is about 6.5 KB
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (StateModel&)> damage;
+        std::function<void (PeloxKvt1AudioProcessor&)> check;
+    };
+
+    const Case cases[] = {
+        { "32 channels of 4 million frames claimed, 1 MiB of samples left",
+          [] (StateModel& model)
+          {
+              SoundModel sound;
+              sound.channels.resize (32);
+              sound.channels[0].assign (256 * 1024, 0.25f);
+              sound.samplesPerChannel = 4000000;
+              model.tracks[0].sounds.push_back (sound);
+          },
+          [] (PeloxKvt1AudioProcessor& p)
+          {
+              const auto& track = p.sequencer.tracks[0];
+              ASSERT_EQ (track.getNumSounds(), 1);
+              const auto& samples = track.sounds[0]->loadingSamples();
+              EXPECT_EQ (samples.getNumChannels(), 32);
+              // What the bytes left fill in every channel: the 1 MiB of channel 0 and the few kB after it.
+              EXPECT_GE (samples.getNumSamples(), 256 * 1024 / 32);
+              EXPECT_LE (samples.getNumSamples(), 256 * 1024 / 32 + 64);
+              EXPECT_EQ (samples.getSample (0, samples.getNumSamples() - 1), 0.25f);
+              EXPECT_EQ (samples.getSample (1, 0), 0.0f) << "channel 1 would start 16 MB further on";
+              EXPECT_EQ (p.sequencer.tracks[1].name, "") << "the stream ends inside the sound";
+          } },
+        { "40 channels, every sample present",
+          [] (StateModel& model)
+          {
+              SoundModel sound;
+
+              for (int channel = 0; channel < 40; ++channel)
+                  sound.channels.emplace_back (10, (float) channel);
+
+              sound.samplesPerChannel = 10;
+              sound.volume = 0.5f;
+              model.tracks[0].sounds.push_back (sound);
+          },
+          [] (PeloxKvt1AudioProcessor& p)
+          {
+              const auto& track = p.sequencer.tracks[0];
+              ASSERT_EQ (track.getNumSounds(), 1);
+              const auto& samples = track.sounds[0]->loadingSamples();
+              ASSERT_EQ (samples.getNumChannels(), StateStreamFormat::maxEmbeddedChannels);
+              ASSERT_EQ (samples.getNumSamples(), 10);
+              EXPECT_EQ (samples.getSample (31, 9), 31.0f);
+              EXPECT_EQ (track.sounds[0]->volume, 0.5f) << "read after the channels that were read past";
+              EXPECT_EQ (p.sequencer.tracks[1].name, "after");
+          } },
+        { "1,005 sounds on a track",
+          [] (StateModel& model)
+          {
+              for (int i = 0; i < soundLimit + 5; ++i)
+                  model.tracks[0].sounds.push_back (numberedSound (i, false));
+          },
+          [] (PeloxKvt1AudioProcessor& p)
+          {
+              const auto& track = p.sequencer.tracks[0];
+              ASSERT_EQ (track.getNumSounds(), soundLimit);
+              EXPECT_EQ (track.sounds.front()->containerIndex, 0);
+              EXPECT_EQ (track.sounds.back()->containerIndex, soundLimit - 1) << "the first ones are kept";
+              EXPECT_EQ (p.sequencer.tracks[1].name, "after");
+              EXPECT_EQ (p.sequencer.tracks[1].getNumSounds(), 1);
+          } },
+        { "1,003 sounds with embedded samples",
+          [] (StateModel& model)
+          {
+              for (int i = 0; i < soundLimit + 3; ++i)
+                  model.tracks[0].sounds.push_back (numberedSound (i, true));
+          },
+          [] (PeloxKvt1AudioProcessor& p)
+          {
+              const auto& track = p.sequencer.tracks[0];
+              ASSERT_EQ (track.getNumSounds(), soundLimit);
+              EXPECT_EQ (track.sounds.back()->loadingSamples().getSample (0, 3), (float) (soundLimit - 1));
+              EXPECT_EQ (p.sequencer.tracks[1].name, "after");
+              ASSERT_EQ (p.sequencer.tracks[1].getNumSounds(), 1);
+              EXPECT_EQ (p.sequencer.tracks[1].sounds[0]->containerIndex, -7);
+          } },
+        { "100,000 silent sounds", [] (StateModel& model) { model.tracks[0].sounds.assign (100000, SoundModel()); },
+          [] (PeloxKvt1AudioProcessor& p)
+          {
+              EXPECT_EQ (p.sequencer.tracks[0].getNumSounds(), soundLimit);
+              EXPECT_EQ (p.sequencer.tracks[1].name, "after");
+              ASSERT_EQ (p.sequencer.tracks[1].getNumSounds(), 1);
+              EXPECT_EQ (p.sequencer.tracks[1].sounds[0]->containerIndex, -7);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StateModel model;
+        model.embeddedAudio = true;
+        model.tracks[1].name = "after";
+        model.tracks[1].sounds.push_back (numberedSound (-7, true));
+        c.damage (model);
+        const auto stream = buildStateStream (model, 20);
+
+        ProcessorHarness harness;
+        auto& p = *harness;
+        load (p, stream);
+        c.check (p);
+
+        EXPECT_LE (bytesOfLoadedSamples (p), (juce::int64) stream.getSize());
+
+        for (auto& track : p.sequencer.tracks)
+            EXPECT_LE (track.getNumSounds(), soundLimit);
+
+        harness.processBlock (64); // the loaded samples take their sounds' places
+        const auto savedBack = stateOf (p);
+        EXPECT_LE (savedBack.getSize(), stream.getSize() + fixedStateBytes);
+
+        // What was saved back reads back as the same state.
+        load (p, savedBack);
+        EXPECT_EQ (stateOf (p), savedBack);
+    }
+}
+
 //==============================================================================
 TEST (StateStream, FlashWindowRecordsAreReadThroughTheHookAndPutOnTheDisplays)
 {
@@ -773,6 +943,45 @@ TEST (StateStream, AStateKeptBeforeTheDataFolderLoadsIsAppliedWhenItLoads)
     EXPECT_EQ (p.sequencer.internalBpm, model.internalBpm);
     EXPECT_EQ (p.fullScreenMode, model.fullScreenMode) << "the state is applied after the loader's own settings";
     EXPECT_EQ (stateOf (p), stream);
+}
+
+// An empty state handed over before the data folder loads (no data, or no bytes) replaces what was kept with
+// nothing: the host gets back an empty block, whatever that block held, and the folder's load applies nothing.
+TEST (StateStream, AnEmptyStateKeptBeforeTheDataFolderLoadsIsNothing)
+{
+    TempDataFolder folder;
+    folder.addSkin ("Default");
+    UnloadedProcessor untouched;
+    untouched.load (folder.path());
+    const auto stateWithoutAnyGiven = stateOf (untouched.processor);
+
+    const char earlier[] = "an earlier state";
+
+    struct Case
+    {
+        const char* name;
+        const void* data;
+        int size;
+    };
+
+    for (auto c : { Case { "no data and no bytes", nullptr, 0 }, Case { "data of no bytes", earlier, 0 },
+                    Case { "no data but a size", nullptr, 8 }, Case { "a negative size", earlier, -3 } })
+    {
+        SCOPED_TRACE (c.name);
+        UnloadedProcessor chooser;
+        auto& p = chooser.processor;
+        p.setStateInformation (earlier, (int) sizeof (earlier));
+        p.setStateInformation (c.data, c.size);
+        EXPECT_TRUE (p.keptState.isEmpty());
+
+        juce::MemoryBlock back (earlier, sizeof (earlier));
+        p.getStateInformation (back);
+        EXPECT_EQ (back.getSize(), 0u);
+
+        chooser.load (folder.path());
+        ASSERT_TRUE (p.isLoaded()) << p.dataFolderMessage;
+        EXPECT_EQ (stateOf (p), stateWithoutAnyGiven);
+    }
 }
 
 TEST (StateStream, ALoadClearsTheUndoHistoryAndReplacesEverySound)

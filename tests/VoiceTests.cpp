@@ -577,6 +577,7 @@ TEST_F (VoiceTest, VoicesThatCannotPlayEndAtTheirFirstRender)
         int numFrames;
         float speed;
         bool removeSound;
+        bool noChannels = false;
     };
 
     const Case cases[] = {
@@ -586,6 +587,7 @@ TEST_F (VoiceTest, VoicesThatCannotPlayEndAtTheirFirstRender)
         { "negative speed", 100, -1.0f, false },
         { "speed not a number", 100, std::nanf (""), false },
         { "sound left the list", 100, 1.0f, true },
+        { "frames but no channel to read them from", 100, 1.0f, false, true },
     };
 
     for (const auto& c : cases)
@@ -597,6 +599,9 @@ TEST_F (VoiceTest, VoicesThatCannotPlayEndAtTheirFirstRender)
 
         if (c.numFrames == 0)
             sound.buffers[sound.activeBuffer].setSize (1, 0);
+
+        if (c.noChannels)
+            sound.buffers[sound.activeBuffer].setSize (0, c.numFrames);
 
         sound.looped = true;
         t.speed = c.speed;
@@ -633,4 +638,199 @@ TEST_F (VoiceTest, TrackVoiceStorageGivesWayToNewHits)
         hit (1.0f);
 
     EXPECT_EQ (track().voices.size(), EngineLimits::voicesPerTrack);
+}
+
+// The storage as a ring: voices come out oldest first, the oldest gives way to a new one when the storage is
+// full, and removing finished voices keeps the order of the rest, also where the storage wraps around.
+TEST (VoicePool, TheOldestVoiceGivesWayAndTheOthersKeepTheirStartOrder)
+{
+    constexpr int capacity = VoicePool::capacity;
+    static_assert (capacity == 256);
+
+    auto pool = std::make_unique<VoicePool>();
+    std::deque<int> expected; // the voices' numbers, oldest first
+
+    auto add = [&] (int number)
+    {
+        TrackVoice voice;
+        voice.position = 0.0;
+        voice.velocity = (float) number; // tells the voices apart
+        pool->add (voice);
+        expected.push_back (number);
+
+        if ((int) expected.size() > capacity)
+            expected.pop_front();
+    };
+
+    auto check = [&] (const char* when)
+    {
+        SCOPED_TRACE (when);
+        std::vector<int> iterated, indexed;
+
+        for (auto& voice : *pool)
+            iterated.push_back ((int) voice.velocity);
+
+        for (int i = 0; i < pool->size(); ++i)
+            indexed.push_back ((int) (*pool)[i].velocity);
+
+        const std::vector<int> wanted (expected.begin(), expected.end());
+        EXPECT_EQ (iterated, wanted);
+        EXPECT_EQ (indexed, wanted);
+    };
+
+    for (int n = 0; n < capacity - 1; ++n)
+        add (n);
+
+    check ("one short of full");
+
+    for (int n = capacity - 1; n < capacity + 37; ++n)
+        add (n);
+
+    ASSERT_EQ (pool->size(), capacity);
+    check ("37 beyond full: the 37 oldest went");
+
+    // The oldest, the newest, and two that lie on either side of the end of the storage.
+    const std::set<int> finishing { 37, 40, capacity - 1, capacity, capacity + 36 };
+
+    for (auto& voice : *pool)
+        if (finishing.count ((int) voice.velocity) > 0)
+            voice.position = TrackVoice::finishedPosition;
+
+    pool->removeFinished();
+    expected.erase (std::remove_if (expected.begin(), expected.end(), [&] (int n) { return finishing.count (n) > 0; }),
+                    expected.end());
+    ASSERT_EQ (pool->size(), capacity - (int) finishing.size());
+    check ("finished voices removed");
+
+    for (int n = capacity + 37; n < capacity + 60; ++n)
+        add (n);
+
+    check ("full again and beyond");
+
+    pool->clear();
+    expected.clear();
+    add (1000);
+    check ("cleared, then one voice");
+}
+
+// Every 1/32 on all eight tracks, four layered drum sounds of half a second to two seconds: the storage holds every
+// voice (more than 64 play at once on each track), so none is cut.
+TEST (VoicePool, ADensePatternKeepsEveryVoice)
+{
+    constexpr double sampleRate = 48000.0;
+    ProcessorHarness harness (sampleRate, 1);
+    auto& sequencer = harness->sequencer;
+    sequencer.useInternalBpm = true;
+    sequencer.internalBpm = 120;
+
+    for (int t = 0; t < EngineLimits::numTracks; ++t)
+    {
+        for (int s = 0; s < 4; ++s)
+            harness.addSound (t, ProcessorHarness::makeSound (1, (int) (sampleRate * 0.5 * (s + 1)),
+                                                              [] (int, int frame) { return (float) (frame % 7); }));
+
+        for (auto& byte : sequencer.tracks[t].steps.bytes)
+            byte = 127;
+    }
+
+    harness->transportRequest.store ((int) TransportRequest::start);
+    int peak = 0;
+
+    // One sample per block, so the count after every hit is seen.
+    for (int sample = 0; sample < (int) (sampleRate * 2.5); ++sample)
+    {
+        harness.processBlock (1);
+
+        for (auto& track : sequencer.tracks)
+            peak = juce::jmax (peak, track.voices.size());
+    }
+
+    EXPECT_GT (peak, 64) << "dense enough to need more than the old storage";
+    EXPECT_LT (peak, VoicePool::capacity) << "no voice had to give way";
+}
+
+// The voices of a block are summed in the order they started, track by track: the output is bit for bit the sum of
+// each voice rendered alone, added oldest first. The samples span many magnitudes, so any other order of the
+// additions would round differently.
+TEST (VoicePool, VoicesAreSummedInTheOrderTheyStarted)
+{
+    constexpr int blockSize = 1024;
+    ProcessorHarness harness (44100.0, blockSize);
+    juce::Random random (1234);
+
+    auto widelyRanging = [&random] (int, int)
+    {
+        const float magnitude = std::pow (10.0f, random.nextFloat() * 10.0f - 3.0f);
+        return random.nextBool() ? magnitude : -magnitude;
+    };
+
+    for (int t = 0; t < 2; ++t)
+    {
+        harness.addSound (t, ProcessorHarness::makeSound (2, 3000, widelyRanging));
+        harness.addSound (t, ProcessorHarness::makeSound (1, 600, widelyRanging)); // ends within the block
+        harness.addSound (t, ProcessorHarness::makeSound (1, 1, widelyRanging));   // ends at its first sample
+    }
+
+    auto& tracks = harness->sequencer.tracks;
+    tracks[1].pan = 0.3f;
+    tracks[1].speed = 0.75f;
+
+    // Voices that end at once fill the first track's storage beyond full, so the voices below lie across the end
+    // of its storage.
+    for (int i = 0; i < VoicePool::capacity + 200; ++i)
+        tracks[0].voices.add (TrackVoice (tracks[0], harness->busAccumulators, 2, 1.0f));
+
+    harness.processBlock (16);
+    ASSERT_TRUE (tracks[0].voices.isEmpty());
+
+    std::vector<TrackVoice> started;
+
+    for (int t = 0; t < 2; ++t)
+    {
+        for (int i = 0; i < (t == 0 ? 40 : 20); ++i)
+        {
+            TrackVoice voice (tracks[t], harness->busAccumulators, i % 2, 0.2f + 0.02f * (float) i);
+            voice.position = (double) random.nextInt (500);
+            tracks[t].voices.add (voice);
+            started.push_back (voice);
+        }
+    }
+
+    // Each voice alone, from the state it has now.
+    std::vector<std::vector<float>> alone[2]; // left and right of each voice
+
+    for (auto voice : started)
+    {
+        std::vector<std::vector<float>> bus (EngineLimits::numBusChannels, std::vector<float> (blockSize, 0.0f));
+        float* channels[EngineLimits::numBusChannels];
+
+        for (int c = 0; c < EngineLimits::numBusChannels; ++c)
+            channels[c] = bus[(size_t) c].data();
+
+        voice.renderRun (channels, blockSize);
+        alone[0].push_back (bus[0]);
+        alone[1].push_back (bus[1]);
+    }
+
+    const auto output = harness.processBlock (blockSize);
+    bool anotherOrderDiffers = false;
+
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int s = 0; s < blockSize; ++s)
+        {
+            float startOrder = 0.0f, reverseOrder = 0.0f;
+
+            for (size_t v = 0; v < started.size(); ++v)
+                startOrder += alone[side][v][(size_t) s];
+
+            for (size_t v = started.size(); v-- > 0;)
+                reverseOrder += alone[side][v][(size_t) s];
+
+            ASSERT_EQ (output.getSample (side, s), startOrder) << "side " << side << ", sample " << s;
+            anotherOrderDiffers = anotherOrderDiffers || reverseOrder != startOrder;
+        }
+    }
+
+    EXPECT_TRUE (anotherOrderDiffers) << "the samples must make the order of the additions visible";
 }
