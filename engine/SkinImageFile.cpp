@@ -1,5 +1,7 @@
 #include "engine/SkinImageFile.h"
 
+#include "engine/RegularFile.h"
+
 #include <csetjmp>
 #include <cstdio> // jpeglib.h uses FILE without declaring it
 #include <png.h>
@@ -324,12 +326,9 @@ namespace SkinImageFile
 
     juce::Image load (const juce::File& file)
     {
-        if (! file.existsAsFile() || file.getSize() > maxFileBytes)
-            return {};
-
         juce::MemoryBlock bytes;
 
-        if (! file.loadFileAsData (bytes))
+        if (! RegularFile::readAtMost (file, maxFileBytes, bytes))
             return {};
 
         return decode (bytes.getData(), bytes.getSize());
