@@ -166,13 +166,16 @@ namespace
         std::longjmp (reinterpret_cast<JpegErrorExit*> (info->err)->exitPoint, 1);
     }
 
-    /** Warnings are not printed. The data ending before the image does is an error: libjpeg would make up the
-        rest of the image. Other corrupt-data warnings are tolerated, as the framework's reader did. */
+    /** Warnings are not printed. Compressed data that ends before the image does (at the end of the bytes, or at
+        a marker inside them) is an error: libjpeg would make up the rest of the image, and a few bytes could
+        declare millions of made-up pixels. Other corrupt-data warnings are tolerated, as the framework's reader
+        did. */
     void onJpegMessage (j_common_ptr info, int level)
     {
         constexpr int warningLevel = -1;
+        const auto code = info->err->msg_code;
 
-        if (level == warningLevel && info->err->msg_code == JWRN_JPEG_EOF)
+        if (level == warningLevel && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
             leaveJpegDecoder (info);
     }
 

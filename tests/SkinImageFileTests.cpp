@@ -169,6 +169,10 @@ TEST (SkinImageFile, HostileImagesDecodeAsEmptyImages)
             manyScans.insert (manyScans.end() - 2, scan.begin(), scan.end());
     }
 
+    // Scan data cut short and followed by the end marker: the image would be made up from nothing.
+    auto endedEarly = cut (baseline, findMarker (baseline, startOfScan) + 40);
+    endedEarly.insert (endedEarly.end(), { 0xff, 0xd9 });
+
     // A start of image, a 16 x 16 greyscale frame header and an end of image: no tables and no scan.
     const Bytes seventeenBytes = { 0xff, 0xd8, 0xff, 0xc0, 0x00, 0x0b, 0x08, 0x00, 0x10,
                                    0x00, 0x10, 0x01, 0x01, 0x11, 0x00, 0xff, 0xd9 };
@@ -187,6 +191,7 @@ TEST (SkinImageFile, HostileImagesDecodeAsEmptyImages)
         { "JPEG with two frame headers", sizeDisagrees },
         { "JPEG with hundreds of scans", manyScans },
         { "baseline JPEG cut in its scan", cut (baseline, findMarker (baseline, startOfScan) + 40) },
+        { "baseline JPEG cut in its scan, then ended", endedEarly },
         { "progressive JPEG cut after its first scan",
           cut (progressive, findMarker (progressive, startOfScan, findMarker (progressive, startOfScan) + 2)) },
         { "progressive JPEG cut short of its end", cut (progressive, progressive.size() - 20) },
