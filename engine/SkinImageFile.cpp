@@ -1,6 +1,12 @@
 #include "engine/SkinImageFile.h"
 
+#include "engine/RegularFile.h"
+
+#include <csetjmp>
+#include <cstdio> // jpeglib.h uses FILE without declaring it
 #include <png.h>
+#include <jpeglib.h>
+#include <jerror.h>
 
 namespace
 {
@@ -131,6 +137,156 @@ namespace
 
         return image;
     }
+
+    /*  JPEG through libjpeg directly. libjpeg reports a fatal error by calling error_exit, which must not return:
+        the decoder below leaves it by longjmp back to the function that called into libjpeg. Those functions
+        (readJpegHeader, startJpegOutput, readJpegRows) hold nothing with a destructor, so the jump skips no
+        destructor; every C++ object lives in decodeJpeg, which calls them. */
+
+    /** A progressive file may hold any number of scans, and each scan walks the whole image: a small file of
+        many empty scans could keep the decoder busy for minutes. Real files have about ten. */
+    constexpr int maxJpegScans = 500;
+
+    struct JpegErrorExit
+    {
+        jpeg_error_mgr manager; // first, so libjpeg's pointer to it is a pointer to this
+        std::jmp_buf exitPoint;
+    };
+
+    /** Plain data, zero-initialised before use; jpeg_destroy_decompress is safe on it in every state. */
+    struct JpegDecoder
+    {
+        jpeg_decompress_struct info;
+        JpegErrorExit errorExit;
+        jpeg_progress_mgr progress;
+    };
+
+    [[noreturn]] void leaveJpegDecoder (j_common_ptr info)
+    {
+        std::longjmp (reinterpret_cast<JpegErrorExit*> (info->err)->exitPoint, 1);
+    }
+
+    /** Warnings are not printed. Compressed data that ends before the image does (at the end of the bytes, or at
+        a marker inside them) is an error: libjpeg would make up the rest of the image, and a few bytes could
+        declare millions of made-up pixels. Other corrupt-data warnings are tolerated, as the framework's reader
+        did. */
+    void onJpegMessage (j_common_ptr info, int level)
+    {
+        constexpr int warningLevel = -1;
+        const auto code = info->err->msg_code;
+
+        if (level == warningLevel && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+            leaveJpegDecoder (info);
+    }
+
+    void ignoreJpegOutput (j_common_ptr) {}
+
+    void checkJpegProgress (j_common_ptr info)
+    {
+        if (reinterpret_cast<j_decompress_ptr> (info)->input_scan_number > maxJpegScans)
+            leaveJpegDecoder (info);
+    }
+
+    bool readJpegHeader (JpegDecoder& decoder, const juce::uint8* bytes, size_t numBytes)
+    {
+        decoder.info.err = jpeg_std_error (&decoder.errorExit.manager);
+        decoder.errorExit.manager.error_exit = leaveJpegDecoder;
+        decoder.errorExit.manager.emit_message = onJpegMessage;
+        decoder.errorExit.manager.output_message = ignoreJpegOutput;
+
+        if (setjmp (decoder.errorExit.exitPoint) != 0)
+            return false;
+
+        jpeg_create_decompress (&decoder.info);
+        decoder.progress.progress_monitor = checkJpegProgress;
+        decoder.info.progress = &decoder.progress;
+        jpeg_mem_src (&decoder.info, bytes, (unsigned long) numBytes);
+        return jpeg_read_header (&decoder.info, TRUE) == JPEG_HEADER_OK;
+    }
+
+    /** Asks for 8-bit RGB; a progressive file is read whole here. */
+    bool startJpegOutput (JpegDecoder& decoder)
+    {
+        if (setjmp (decoder.errorExit.exitPoint) != 0)
+            return false;
+
+        decoder.info.out_color_space = JCS_RGB;
+        return jpeg_start_decompress (&decoder.info) == TRUE;
+    }
+
+    /** Fills the bitmap, which has the decoder's output size, row by row. */
+    bool readJpegRows (JpegDecoder& decoder, const juce::Image::BitmapData& bitmap, bool hasAlphaChannel)
+    {
+        if (setjmp (decoder.errorExit.exitPoint) != 0)
+            return false;
+
+        auto& info = decoder.info;
+        constexpr int bytesPerSample = 3;
+        JSAMPARRAY row = (*info.mem->alloc_sarray) (reinterpret_cast<j_common_ptr> (&info), JPOOL_IMAGE,
+                                                    info.output_width * bytesPerSample, 1);
+
+        while (info.output_scanline < info.output_height)
+        {
+            const auto y = (int) info.output_scanline;
+
+            if (jpeg_read_scanlines (&info, row, 1) != 1)
+                return false;
+
+            const auto* source = row[0];
+            auto* dest = bitmap.getLinePointer (y);
+
+            for (JDIMENSION x = 0; x < info.output_width; ++x, source += bytesPerSample, dest += bitmap.pixelStride)
+            {
+                if (hasAlphaChannel)
+                    reinterpret_cast<juce::PixelARGB*> (dest)->setARGB (0xff, source[0], source[1], source[2]);
+                else
+                    reinterpret_cast<juce::PixelRGB*> (dest)->setARGB (0xff, source[0], source[1], source[2]);
+            }
+        }
+
+        return true;
+    }
+
+    /** 8-bit greyscale, YCbCr or RGB: what libjpeg turns into RGB. CMYK, YCCK, 12-bit and other component
+        counts are refused. */
+    bool isDecodableJpeg (const jpeg_decompress_struct& info)
+    {
+        constexpr int supportedPrecision = 8;
+
+        if (info.data_precision != supportedPrecision)
+            return false;
+
+        switch (info.jpeg_color_space)
+        {
+            case JCS_GRAYSCALE: return info.num_components == 1;
+            case JCS_YCbCr:
+            case JCS_RGB: return info.num_components == 3;
+            default: return false;
+        }
+    }
+
+    /** An RGB image, as the framework's reader gave, or an empty one on any error. */
+    juce::Image decodeJpeg (const void* data, size_t numBytes, int declaredWidth, int declaredHeight)
+    {
+        JpegDecoder decoder {};
+        const juce::ScopeGuard destroyDecoder { [&decoder] { jpeg_destroy_decompress (&decoder.info); } };
+
+        if (! readJpegHeader (decoder, static_cast<const juce::uint8*> (data), numBytes) ||
+            ! isDecodableJpeg (decoder.info) || decoder.info.image_width != (JDIMENSION) declaredWidth ||
+            decoder.info.image_height != (JDIMENSION) declaredHeight)
+            return {};
+
+        constexpr int rgbComponents = 3;
+
+        if (! startJpegOutput (decoder) || decoder.info.output_components != rgbComponents ||
+            decoder.info.output_width != (JDIMENSION) declaredWidth ||
+            decoder.info.output_height != (JDIMENSION) declaredHeight)
+            return {};
+
+        juce::Image image (juce::Image::RGB, declaredWidth, declaredHeight, false);
+        const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+        return readJpegRows (decoder, bitmap, image.hasAlphaChannel()) ? image : juce::Image();
+    }
 } // namespace
 
 namespace SkinImageFile
@@ -161,8 +317,7 @@ namespace SkinImageFile
         }
         else
         {
-            juce::MemoryInputStream stream (data, numBytes, false);
-            image = juce::JPEGImageFormat().decodeImage (stream);
+            image = decodeJpeg (data, numBytes, width, height);
         }
 
         // The decoder must agree with the header that was checked.
@@ -174,12 +329,9 @@ namespace SkinImageFile
 
     juce::Image load (const juce::File& file)
     {
-        if (! file.existsAsFile() || file.getSize() > maxFileBytes)
-            return {};
-
         juce::MemoryBlock bytes;
 
-        if (! file.loadFileAsData (bytes))
+        if (! RegularFile::readAtMost (file, maxFileBytes, bytes))
             return {};
 
         return decode (bytes.getData(), bytes.getSize());

@@ -22,6 +22,7 @@ namespace SkinImageFile
     /** Decodes PNG or JPEG bytes whose declared size is within the limits; an empty image otherwise. */
     juce::Image decode (const void* data, size_t numBytes);
 
-    /** The image in a file, decoded as above; an empty image when there is no such file. */
+    /** The image in a file, decoded as above; an empty image when there is no such file, when the path does not
+        lead to a regular file (a link to a device or a FIFO) or when the file holds more than maxFileBytes. */
     juce::Image load (const juce::File& file);
 } // namespace SkinImageFile

@@ -3,6 +3,7 @@
 
 #include "engine/DataFolderFiles.h"
 #include "engine/PluginProcessor.h"
+#include "engine/RegularFile.h"
 #include "engine/SkinImageFile.h"
 
 #include <PeloxResources.h>
@@ -172,10 +173,11 @@ void PeloxKvt1AudioProcessor::loadSkin()
     for (size_t t = 0; t < std::size (sequencer.tracks); ++t)
         sequencer.tracks[t].rowColour = rowColours[t % 2].getARGB();
 
-    // A JPEG background wins over a PNG one; with neither the field keeps what it holds.
-    if (folder.getChildFile ("background.jpg").existsAsFile())
+    // A JPEG background wins over a PNG one; with neither the field keeps what it holds. A name that leads to a
+    // device, a FIFO or a folder counts as no file, so the next choice is taken.
+    if (RegularFile::isRegular (folder.getChildFile ("background.jpg")))
         skin.backgroundImage = image ("background.jpg");
-    else if (folder.getChildFile ("background.png").existsAsFile())
+    else if (RegularFile::isRegular (folder.getChildFile ("background.png")))
         skin.backgroundImage = image ("background.png");
 
     skin.buttonTexture = image ("ButtonTexture.png");
@@ -215,7 +217,7 @@ void PeloxKvt1AudioProcessor::loadSkin()
         skin.soloButtonImage = image ("Button_Solo.png");
         skin.muteButtonImage = image ("Button_Mute.png");
 
-        if (folder.getChildFile ("Knob.png").existsAsFile())
+        if (RegularFile::isRegular (folder.getChildFile ("Knob.png")))
             skin.knobImage = image ("Knob.png");
         else
             skin.knobImage = carriedImage (PeloxResources::knob_png, PeloxResources::knob_pngSize);

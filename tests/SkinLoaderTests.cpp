@@ -2,6 +2,9 @@
 
 #include "engine/SkinImageFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     void writeImage (const juce::File& file, int width, int height, juce::Colour colour = juce::Colours::grey)
@@ -202,6 +205,47 @@ TEST (SkinLoader, BrokenImageFilesLoadAsEmptyImages)
     EXPECT_FALSE (skin.knobImage.isValid()) << "a Knob.png that exists but is unreadable is not replaced";
     EXPECT_FALSE (skin.buttonTexture.isValid());
     EXPECT_FALSE (skin.buttonOnSlices[8].hasPixels());
+}
+
+TEST (SkinLoader, NamesLeadingToDevicesOrFifosCountAsMissingFiles)
+{
+    // Reading either would never end: /dev/zero until memory runs out, a FIFO without a writer at all.
+    const auto linkToZero = [] (const juce::File& file)
+    { ASSERT_EQ (::symlink ("/dev/zero", file.getFullPathName().toRawUTF8()), 0); };
+    const auto fifo = [] (const juce::File& file)
+    { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); };
+
+    {
+        SCOPED_TRACE ("version 1: the PNG background is the next choice");
+        LoadedSkin loaded ({},
+                           [&] (const juce::File& skin)
+                           {
+                               linkToZero (skin.getChildFile ("background.jpg"));
+                               writeImage (skin.getChildFile ("background.png"), 30, 10);
+                               fifo (skin.getChildFile ("Logo.png"));
+                               linkToZero (skin.getChildFile ("ButtonTexture.png"));
+                           });
+        ASSERT_TRUE (loaded.chooser.processor.isLoaded());
+        EXPECT_EQ (loaded.skin().backgroundImage.getWidth(), 30);
+        EXPECT_FALSE (loaded.skin().logoImage.isValid());
+        EXPECT_FALSE (loaded.skin().buttonTexture.isValid());
+    }
+
+    {
+        SCOPED_TRACE ("version 2: the carried background and knob");
+        LoadedSkin loaded ({ { "Version", "2" } },
+                           [&] (const juce::File& skin)
+                           {
+                               fifo (skin.getChildFile ("background.jpg"));
+                               linkToZero (skin.getChildFile ("Knob.png"));
+                               fifo (skin.getChildFile ("Button_Play.png"));
+                           });
+        ASSERT_TRUE (loaded.chooser.processor.isLoaded());
+        const auto& bg = loaded.skin().backgroundSlices;
+        EXPECT_EQ (bg[0].getWidth() + bg[1].getWidth() + bg[2].getWidth(), 1802 - 2);
+        EXPECT_EQ (loaded.skin().knobImage.getWidth(), 154);
+        EXPECT_FALSE (loaded.skin().playButtonImage.isValid());
+    }
 }
 
 TEST (SkinImageFile, DeclaredSizesOfPngAndJpegHeaders)
