@@ -20,6 +20,8 @@
 class MidiOutputBuffer
 {
 public:
+    MidiOutputBuffer() = default;
+
     // Each event in a MidiBuffer: its sample position (int32), its size (uint16), then its bytes.
     static constexpr int eventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
     static constexpr int shortMessageBytes = 3; // every message the engine sends: note-on, note-off, controller
@@ -98,4 +100,6 @@ private:
 
     const juce::uint8* hostStorage = nullptr; // compared only: the storage last handed to the host
     int hostStorageCapacityBytes = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiOutputBuffer)
 };
