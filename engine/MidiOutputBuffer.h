@@ -12,7 +12,11 @@
     Events are written at the end of the storage, in JUCE's MidiBuffer layout (sample position as int32, size as
     uint16, the message bytes), instead of through MidiBuffer::addEvent, which walks from the first event to find
     its place and so costs time quadratic in the events of a block. The engine produces its events in sample
-    order, so appending gives the same buffer as addEvent would.
+    order, so appending gives the same buffer as addEvent would. JUCE documents MidiBuffer::data as public but
+    its layout as subject to change: the tests compare these bytes with addEvent's, so a new layout shows there.
+
+    What does not fit is dropped by whole groups (see hasRoomForHit): a hit's note-off and note-on together,
+    a stop's note-offs and all-notes-off controllers together, and every hit leaves room for a stop after it.
 
     reserve runs on the message thread while processBlock does not run (the processor's constructor and
     prepareToPlay); everything else runs on the audio thread.
@@ -82,7 +86,9 @@ public:
           destruction), so the audio thread frees nothing.
         - Otherwise (a host that brings a new buffer after the waiting storage was given away), as many of the
           first events are copied as fit in the bytes the host's buffer already holds; the rest are dropped.
-        A storage is recognised by its address; the host must not shrink the storage it was given in place.
+        A storage is recognised by its address, so the host must neither shrink nor free the storage it was
+        given while it keeps the buffer (an address reused for a smaller storage would make the copy grow it);
+        the framework's player never does.
         [audio thread] */
     void handTo (juce::MidiBuffer& hostBuffer) noexcept;
 
