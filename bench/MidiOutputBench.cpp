@@ -92,6 +92,7 @@ namespace
 
         std::printf ("%-40s %10.2f ms for %.0f ms of audio, %7d events out\n", name, best * 1000.0,
                      blockSize * 1000.0 / sampleRate, eventsOut);
+        std::fflush (stdout); // a slow case shows its figure before the next one starts
     }
 } // namespace
 
