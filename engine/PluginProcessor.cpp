@@ -7,7 +7,7 @@ PeloxKvt1AudioProcessor::PeloxKvt1AudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), false)),
       sequencer (*this, sampleRate, hostBpm)
 {
-    midiOutBuffer.ensureSize (midiOutReserveBytes);
+    midiOutBuffer.reserve (MidiOutputBuffer::defaultSampleRate, MidiOutputBuffer::defaultMaximumBlockSize);
 
     auto registryValue = readRegistryString ("Data Path", {});
 
@@ -39,9 +39,12 @@ PeloxKvt1AudioProcessor::~PeloxKvt1AudioProcessor()
     // The members go in reverse order of declaration: the windows first, the sequencer last.
 }
 
-void PeloxKvt1AudioProcessor::prepareToPlay (double newSampleRate, int)
+void PeloxKvt1AudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     sampleRate.store ((float) newSampleRate);
+
+    // The framework never runs processBlock during prepareToPlay, so the MIDI output storage can be replaced.
+    midiOutBuffer.reserve (newSampleRate, maximumExpectedSamplesPerBlock);
 }
 
 bool PeloxKvt1AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 
 #include "engine/EngineTypes.h"
 #include "engine/InterfaceHooks.h"
+#include "engine/MidiOutputBuffer.h"
 #include "engine/Sequencer.h"
 #include "engine/SkinData.h"
 #include "engine/UndoEntry.h"
@@ -187,8 +188,8 @@ public:
     int keyCursorStep = 0;
     TrackSound* selectedSound = nullptr;
     std::atomic<int> removeSoundIndex { -1 };
-    int removeSoundTrack = 0; // written before removeSoundIndex
-    juce::MidiBuffer midiOutBuffer;
+    int removeSoundTrack = 0;       // written before removeSoundIndex
+    MidiOutputBuffer midiOutBuffer; // sized by the constructor and prepareToPlay
     int horizontalDivider = 4;
     bool playAnimation = true;
     std::atomic<bool> clearAllSoundsRequest { false };
@@ -217,10 +218,6 @@ public:
 
     static constexpr const char* dataFolderMissingMessage =
         "Click here to find the location of the Data folder.\n(it should contain the sounds and skins folders)";
-
-    /** Capacity reserved for the block's MIDI output, so the audio thread does not grow it: room for a hit of
-        every track with MIDI out at 200 events in one block (a note-off and a note-on of about 9 bytes each). */
-    static constexpr int midiOutReserveBytes = 65536;
 
 private:
     // The requests the audio thread serves; also served by waitForSoundRequests while processing is suspended.

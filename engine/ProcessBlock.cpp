@@ -156,16 +156,10 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (sequencer.allNotesOffRequest.load())
         sendStopNoteOffs (0);
 
-    // The host receives only the engine's events; the incoming ones are dropped. They are copied rather than
-    // swapped: a swap would hand the host's (possibly unreserved) storage to midiOutBuffer, which would then
-    // grow on this thread at the next hit. The host's buffer is given the same reserve once, so it never grows
-    // after its first block with output.
+    // The host receives only the engine's events; the incoming ones are dropped. Neither buffer grows here: see
+    // MidiOutputBuffer::handTo.
     if (! midiOutBuffer.isEmpty())
-    {
-        midiMessages.ensureSize (midiOutReserveBytes);
-        midiMessages.clear();
-        midiMessages.addEvents (midiOutBuffer, 0, -1, 0);
-    }
+        midiOutBuffer.handTo (midiMessages);
 }
 
 void PeloxKvt1AudioProcessor::sendTrackHit (int trackIndex, float velocity, int samplePosition) noexcept
@@ -173,10 +167,12 @@ void PeloxKvt1AudioProcessor::sendTrackHit (int trackIndex, float velocity, int 
     auto& track = sequencer.tracks[trackIndex];
     track.trigger (velocity, busAccumulators, sequencer, -1);
 
-    if (const int channel = track.midiOutChannel; channel != -1)
+    // A hit whose two events do not fit is not sent at all, and lastMidiNote keeps the note that is sounding,
+    // so the next note-off still ends it.
+    if (const int channel = track.midiOutChannel; channel != -1 && midiOutBuffer.hasRoomForHit())
     {
-        midiOutBuffer.addEvent (juce::MidiMessage::noteOff (channel + 1, track.lastMidiNote), samplePosition);
-        midiOutBuffer.addEvent (
+        midiOutBuffer.add (juce::MidiMessage::noteOff (channel + 1, track.lastMidiNote), samplePosition);
+        midiOutBuffer.add (
             juce::MidiMessage::noteOn (channel + 1, track.midiOutNote, juce::jlimit (0.0f, 1.0f, velocity)),
             samplePosition);
         track.lastMidiNote = track.midiOutNote;
@@ -189,17 +185,28 @@ void PeloxKvt1AudioProcessor::sendStopNoteOffs (int samplePosition) noexcept
 {
     sequencer.allNotesOffRequest.store (false);
 
+    int tracksWithChannel = 0;
+
+    for (auto& track : sequencer.tracks)
+        if (track.midiOutChannel != -1)
+            ++tracksWithChannel;
+
+    // A stop is sent whole or not at all. Hits always leave room for one, so a stop that follows a note-on of
+    // this block always fits; one that does not fit follows only stops, whose note-offs were sent.
+    if (! midiOutBuffer.hasRoomFor (2 * tracksWithChannel + numMidiChannels))
+        return;
+
     for (auto& track : sequencer.tracks)
     {
         if (const int channel = track.midiOutChannel; channel != -1)
         {
-            midiOutBuffer.addEvent (juce::MidiMessage::noteOff (channel + 1, track.lastMidiNote), samplePosition);
-            midiOutBuffer.addEvent (juce::MidiMessage::noteOff (channel + 1, track.midiOutNote), samplePosition);
+            midiOutBuffer.add (juce::MidiMessage::noteOff (channel + 1, track.lastMidiNote), samplePosition);
+            midiOutBuffer.add (juce::MidiMessage::noteOff (channel + 1, track.midiOutNote), samplePosition);
         }
     }
 
     for (int channel = 1; channel <= numMidiChannels; ++channel)
-        midiOutBuffer.addEvent (juce::MidiMessage::controllerEvent (channel, allNotesOffController, 0), samplePosition);
+        midiOutBuffer.add (juce::MidiMessage::controllerEvent (channel, allNotesOffController, 0), samplePosition);
 }
 
 //==============================================================================

@@ -417,3 +417,89 @@ TEST (AudioBlock, AStopInsideTheBlockSendsItsNoteOffsAtItsOwnSample)
 
     EXPECT_FALSE (harness->sequencer.playing);
 }
+
+TEST (AudioBlock, MidiOutputIsEveryEventAtItsSampleInTheOrderItWasMade)
+{
+    // 120 BPM at 44.1 kHz with a tick of the clock matrix every 1/32: a 1/32 event every 2756.25 samples. A note
+    // starts the transport at sample 0 and its end stops it at sample 10000; the incoming events are dropped.
+    ProcessorHarness harness (44100.0, 12000);
+    auto& sequencer = harness->sequencer;
+    sequencer.useInternalBpm = true;
+    sequencer.internalBpm = 120;
+    sequencer.clockTriggerMode = ClockTriggerMode::noteOnOff;
+    sequencer.maxSteps[0] = 16;
+    sequencer.maxVariations[0] = 1;
+
+    for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)
+        sequencer.clockMatrix[tick] = tick % 16 == 0;
+
+    auto& kick = sequencer.tracks[0]; // channel 10, first halves of steps 0 and 1
+    kick.midiOutChannel = 9;
+    kick.midiOutNote = 36;
+    kick.steps.at (0, 0, 0, 0) = 127;
+    kick.steps.at (0, 0, 0, 1) = 127;
+
+    auto& snare = sequencer.tracks[3]; // channel 1, second half of step 0
+    snare.midiOutChannel = 0;
+    snare.midiOutNote = 38;
+    snare.steps.at (0, 0, 1, 0) = 64;
+
+    sequencer.tracks[5].steps.at (0, 0, 0, 0) = 127; // hits without a channel send nothing
+
+    auto& hat = sequencer.tracks[7]; // channel 16, both halves of steps 0 and 1
+    hat.midiOutChannel = 15;
+    hat.midiOutNote = 42;
+
+    for (int half = 0; half < EngineLimits::numHalves; ++half)
+        for (int step = 0; step < 2; ++step)
+            hat.steps.at (0, 0, half, step) = 100;
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 64), 5);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 10000);
+    harness.processBlock (12000, midi);
+
+    struct Expected
+    {
+        int sample;
+        juce::uint8 bytes[3];
+    };
+
+    // Each hit: a note-off for the track's last note, then its note-on (velocities as the steps give them).
+    // The stop: two note-offs per track with a channel, then all-notes-off on channels 1..16.
+    const Expected expected[] = {
+        { 0, { 0x89, 60, 0 } },      { 0, { 0x99, 36, 127 } },    { 0, { 0x8f, 60, 0 } },
+        { 0, { 0x9f, 42, 100 } },    { 2756, { 0x80, 60, 0 } },   { 2756, { 0x90, 38, 64 } },
+        { 2756, { 0x8f, 42, 0 } },   { 2756, { 0x9f, 42, 100 } }, { 5512, { 0x89, 36, 0 } },
+        { 5512, { 0x99, 36, 90 } },  { 5512, { 0x8f, 42, 0 } },   { 5512, { 0x9f, 42, 71 } },
+        { 8268, { 0x8f, 42, 0 } },   { 8268, { 0x9f, 42, 71 } },  { 10000, { 0x89, 36, 0 } },
+        { 10000, { 0x89, 36, 0 } },  { 10000, { 0x80, 38, 0 } },  { 10000, { 0x80, 38, 0 } },
+        { 10000, { 0x8f, 42, 0 } },  { 10000, { 0x8f, 42, 0 } },  { 10000, { 0xb0, 123, 0 } },
+        { 10000, { 0xb1, 123, 0 } }, { 10000, { 0xb2, 123, 0 } }, { 10000, { 0xb3, 123, 0 } },
+        { 10000, { 0xb4, 123, 0 } }, { 10000, { 0xb5, 123, 0 } }, { 10000, { 0xb6, 123, 0 } },
+        { 10000, { 0xb7, 123, 0 } }, { 10000, { 0xb8, 123, 0 } }, { 10000, { 0xb9, 123, 0 } },
+        { 10000, { 0xba, 123, 0 } }, { 10000, { 0xbb, 123, 0 } }, { 10000, { 0xbc, 123, 0 } },
+        { 10000, { 0xbd, 123, 0 } }, { 10000, { 0xbe, 123, 0 } }, { 10000, { 0xbf, 123, 0 } },
+    };
+
+    // The events one by one, then the whole buffer against the same events added with MidiBuffer::addEvent.
+    juce::MidiBuffer withAddEvent;
+    size_t index = 0;
+
+    for (const auto metadata : midi)
+    {
+        ASSERT_LT (index, std::size (expected));
+        const auto& event = expected[index];
+        EXPECT_EQ (metadata.samplePosition, event.sample) << index;
+        ASSERT_EQ (metadata.numBytes, 3) << index;
+        EXPECT_EQ (std::vector<juce::uint8> (metadata.data, metadata.data + 3),
+                   std::vector<juce::uint8> (event.bytes, event.bytes + 3))
+            << index;
+        withAddEvent.addEvent (event.bytes, 3, event.sample);
+        ++index;
+    }
+
+    EXPECT_EQ (index, std::size (expected));
+    EXPECT_TRUE (midi.data == withAddEvent.data);
+}

@@ -21,7 +21,10 @@ juce::AudioBuffer<float> ProcessorHarness::processBlock (int numSamples, juce::M
 {
     juce::AudioBuffer<float> buffer (2, numSamples);
     buffer.clear();
-    processor->processBlock (buffer, midi);
+    hostMidi.clear();
+    hostMidi.addEvents (midi, 0, -1, 0);
+    processor->processBlock (buffer, hostMidi);
+    midi = hostMidi;
     return buffer;
 }
 
@@ -35,15 +38,14 @@ juce::AudioBuffer<float> ProcessorHarness::render (int numSamples, int block)
 {
     juce::AudioBuffer<float> output (2, numSamples);
     juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
 
     for (int start = 0; start < numSamples; start += block)
     {
         const int length = juce::jmin (block, numSamples - start);
         buffer.setSize (2, length, false, false, true);
         buffer.clear();
-        midi.clear();
-        processor->processBlock (buffer, midi);
+        hostMidi.clear();
+        processor->processBlock (buffer, hostMidi);
 
         for (int channel = 0; channel < 2; ++channel)
             output.copyFrom (channel, start, buffer, channel, 0, length);

@@ -37,7 +37,9 @@ public:
     PeloxKvt1AudioProcessor& operator*() { return *processor; }
     PeloxKvt1AudioProcessor* operator->() { return processor.get(); }
 
-    /** Runs one block over a stereo buffer of this many samples, with this MIDI in (and out). */
+    /** Runs one block over a stereo buffer of this many samples, with this MIDI in (and out). The processor sees
+        hostMidi, refilled with midi's events, as the framework's player passes the same buffer every block;
+        midi then receives what the block left in it. */
     juce::AudioBuffer<float> processBlock (int numSamples, juce::MidiBuffer& midi);
     juce::AudioBuffer<float> processBlock (int numSamples);
 
@@ -54,6 +56,7 @@ public:
     static void openLoadedGate (PeloxKvt1AudioProcessor& p) { p.settingsLoaded.store (true); }
 
     std::unique_ptr<PeloxKvt1AudioProcessor> processor;
+    juce::MidiBuffer hostMidi;
     FakePlayHead playHead;
     double sampleRate;
     int blockSize;

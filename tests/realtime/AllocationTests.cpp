@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <new>
+#include <vector>
 
 extern "C"
 {
@@ -309,4 +311,203 @@ TEST (RealTime, MidiInputAllocatesNothing)
 
     EXPECT_EQ (allocated, 0);
     EXPECT_EQ (freed, 0);
+}
+
+namespace
+{
+    constexpr int floodBlockSize = 16384;
+    constexpr double floodSampleRate = 44100.0;
+    constexpr int startStopController = 40;
+    constexpr int allNotesOffController = 123;
+
+    /** Every tick of the clock matrix and every half of every step on, MIDI output on all 8 tracks. */
+    void setUpFullMidiPattern (ProcessorHarness& harness)
+    {
+        auto& sequencer = harness->sequencer;
+        std::fill (std::begin (sequencer.clockMatrix), std::end (sequencer.clockMatrix), true);
+
+        for (int trackIndex = 0; trackIndex < EngineLimits::numTracks; ++trackIndex)
+        {
+            auto& track = sequencer.tracks[trackIndex];
+            track.midiOutChannel = trackIndex;
+            track.midiOutNote = 36 + trackIndex;
+
+            for (auto& byte : track.steps.bytes)
+                byte = 100;
+        }
+    }
+
+    void onEverySample (juce::MidiBuffer& midi, const juce::MidiMessage& message)
+    {
+        for (int sample = 0; sample < floodBlockSize; ++sample)
+            midi.addEvent (message, sample);
+    }
+
+    struct Flood
+    {
+        const char* name;
+        std::function<void (ProcessorHarness&, juce::MidiBuffer&)> setUp;
+        bool endsStopped; // the block's last sample stops the transport
+    };
+
+    const Flood floods[] = {
+        { "999 BPM",
+          [] (ProcessorHarness& harness, juce::MidiBuffer&)
+          {
+              harness->sequencer.useInternalBpm = true;
+              harness->sequencer.internalBpm = InternalTempo::maximumBpm;
+              harness->transportRequest.store ((int) TransportRequest::start);
+          },
+          false },
+        { "a MIDI clock note on every sample",
+          [] (ProcessorHarness& harness, juce::MidiBuffer& midi)
+          {
+              harness->sequencer.clockTriggerMode = ClockTriggerMode::notes32VelBelow20Resets;
+              onEverySample (midi, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
+          },
+          false },
+        { "the start/stop controller on every sample",
+          [] (ProcessorHarness& harness, juce::MidiBuffer& midi)
+          {
+              harness->midiCcEnabled = true;
+              harness->startStopCc = startStopController;
+              onEverySample (midi, juce::MidiMessage::controllerEvent (1, startStopController, 127));
+          },
+          true },
+    };
+
+    /** Events in sample order; every note-on right after its note-off (a hit is sent whole); every stop's 16
+        all-notes-off controllers together (a stop is sent whole); when the block ends stopped, a stop after the
+        last note-on. */
+    void expectWholeHitsAndStopsInOrder (const juce::MidiBuffer& midi, bool endsStopped)
+    {
+        int lastSample = 0;
+        bool noteOnSinceStop = false;
+        juce::MidiMessage previous;
+        int allNotesOffInARow = 0;
+
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            ASSERT_GE (metadata.samplePosition, lastSample);
+            lastSample = metadata.samplePosition;
+
+            if (message.isNoteOn())
+            {
+                ASSERT_TRUE (previous.isNoteOff() && previous.getChannel() == message.getChannel());
+                noteOnSinceStop = true;
+            }
+
+            if (message.isControllerOfType (allNotesOffController))
+            {
+                ASSERT_EQ (message.getChannel(), allNotesOffInARow + 1);
+                allNotesOffInARow = (allNotesOffInARow + 1) % 16;
+                noteOnSinceStop = false;
+            }
+            else
+            {
+                ASSERT_EQ (allNotesOffInARow, 0);
+            }
+
+            previous = message;
+        }
+
+        EXPECT_EQ (allNotesOffInARow, 0);
+
+        if (endsStopped)
+            EXPECT_FALSE (noteOnSinceStop) << "a note-on whose stop was dropped";
+    }
+
+    juce::MidiBuffer copyOf (const juce::MidiBuffer& midi)
+    {
+        juce::MidiBuffer copy;
+        copy.data = midi.data;
+        return copy;
+    }
+} // namespace
+
+TEST (RealTime, MidiOutputFloodsAllocateNothingAndStayWithinTheCapacity)
+{
+    for (const auto& flood : floods)
+    {
+        SCOPED_TRACE (flood.name);
+        ProcessorHarness harness (floodSampleRate, floodBlockSize);
+        setUpFullMidiPattern (harness);
+
+        juce::AudioBuffer<float> buffer (2, floodBlockSize);
+        juce::MidiBuffer input;
+        flood.setUp (harness, input);
+
+        // The host's buffer is new (no storage yet) at the first block, and the same one, refilled, after it.
+        juce::MidiBuffer midi;
+        const int capacity = harness->midiOutBuffer.getCapacityBytes();
+
+        for (int block = 0; block < 3; ++block)
+        {
+            SCOPED_TRACE (block);
+            midi.clear();
+            midi.data.addArray (input.data); // into the storage it has, like the framework's player
+
+            const auto before = countNow();
+            harness->processBlock (buffer, midi);
+            const auto after = countNow();
+
+            EXPECT_EQ (after.allocated - before.allocated, 0);
+            EXPECT_EQ (after.freed - before.freed, 0);
+            EXPECT_FALSE (midi.isEmpty());
+            EXPECT_LE (midi.data.size(), capacity);
+            expectWholeHitsAndStopsInOrder (midi, flood.endsStopped);
+        }
+    }
+}
+
+TEST (RealTime, TheFastestTempoFitsTheMidiCapacityWhole)
+{
+    // The same 999 BPM block from a processor that was promised blocks four times as long, so has room to
+    // spare: nothing of the output may differ.
+    juce::MidiBuffer outputs[2];
+    const int announcedBlockSizes[] = { floodBlockSize, 4 * floodBlockSize };
+
+    for (int run = 0; run < 2; ++run)
+    {
+        ProcessorHarness harness (floodSampleRate, announcedBlockSizes[run]);
+        setUpFullMidiPattern (harness);
+        juce::MidiBuffer none;
+        floods[0].setUp (harness, none);
+
+        juce::AudioBuffer<float> buffer (2, floodBlockSize);
+        juce::MidiBuffer midi;
+        harness->processBlock (buffer, midi);
+        outputs[run] = copyOf (midi);
+    }
+
+    EXPECT_GT (outputs[0].getNumEvents(), 10000);
+    EXPECT_TRUE (outputs[0].data == outputs[1].data);
+}
+
+TEST (RealTime, AHostThatBringsANewMidiBufferEveryBlockNeverMakesTheAudioThreadAllocate)
+{
+    // The first new buffer takes the storage kept for the host; the later ones, which hold nothing, can take
+    // nothing without growing, so their output is dropped.
+    constexpr int blockSize = 512;
+    ProcessorHarness harness (48000.0, blockSize);
+    setUpFullMidiPattern (harness);
+    harness->transportRequest.store ((int) TransportRequest::start);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<juce::MidiBuffer> hostBuffers (20);
+    long allocated = 0, freed = 0;
+
+    for (auto& midi : hostBuffers)
+    {
+        const auto before = countNow();
+        harness->processBlock (buffer, midi);
+        const auto after = countNow();
+        allocated += after.allocated - before.allocated;
+        freed += after.freed - before.freed;
+    }
+
+    EXPECT_EQ (allocated, 0);
+    EXPECT_EQ (freed, 0);
+    EXPECT_FALSE (hostBuffers.front().isEmpty());
 }

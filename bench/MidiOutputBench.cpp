@@ -1,0 +1,131 @@
+// Times single 16384-sample blocks (371 ms of audio at 44.1 kHz) that bring a great deal of MIDI output, and
+// prints the time of each block and the events the host received. Run from a Release build:
+// build/bench/MidiOutputBench
+//
+// - 999 BPM: the fastest internal tempo with every tick of the clock matrix set and every step on, all 8 tracks
+//   sending MIDI (and the same block without MIDI output, for comparison);
+// - MIDI clock note on every sample: a 1/32 clock note-on at each sample of the block;
+// - start/stop controller on every sample: the transport starts and stops at every other sample.
+
+#include "engine/PluginProcessor.h"
+#include "engine/RegistryStandIn.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 16384;
+    constexpr int timedBlocks = 3; // the floods are timed once each (before the fix they take tens of seconds)
+    constexpr int startStopController = 40;
+
+    using SetUp = std::function<void (PeloxKvt1AudioProcessor&, juce::MidiBuffer&)>;
+
+    std::unique_ptr<PeloxKvt1AudioProcessor> makeProcessor()
+    {
+        auto processor = std::make_unique<PeloxKvt1AudioProcessor>();
+        processor->enableAllBuses();
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+        processor->settingsLoaded.store (true);
+        return processor;
+    }
+
+    /** Every tick of the clock matrix, every step of every track on; MIDI output on every track when asked. */
+    void setUpFullPattern (PeloxKvt1AudioProcessor& processor, bool midiOutput)
+    {
+        auto& sequencer = processor.sequencer;
+        std::fill (std::begin (sequencer.clockMatrix), std::end (sequencer.clockMatrix), true);
+
+        for (int t = 0; t < EngineLimits::numTracks; ++t)
+        {
+            auto& track = sequencer.tracks[t];
+            track.midiOutChannel = midiOutput ? t : -1;
+            track.midiOutNote = 36 + t;
+
+            for (auto& byte : track.steps.bytes)
+                byte = 100;
+        }
+    }
+
+    void fastestTempo (PeloxKvt1AudioProcessor& processor, bool midiOutput)
+    {
+        setUpFullPattern (processor, midiOutput);
+        processor.sequencer.useInternalBpm = true;
+        processor.sequencer.internalBpm = InternalTempo::maximumBpm;
+        processor.transportRequest.store ((int) TransportRequest::start);
+    }
+
+    /** Fills the host's buffer with one message per sample (set-up, not timed). */
+    void messageOnEverySample (juce::MidiBuffer& midi, const juce::MidiMessage& message)
+    {
+        for (int sample = 0; sample < blockSize; ++sample)
+            midi.addEvent (message, sample);
+    }
+
+    void report (const char* name, const SetUp& setUp)
+    {
+        double best = 1.0e9;
+        int eventsOut = 0;
+
+        for (int run = 0; run < timedBlocks; ++run)
+        {
+            auto processor = makeProcessor();
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            setUp (*processor, midi);
+
+            const auto start = std::chrono::steady_clock::now();
+            processor->processBlock (buffer, midi);
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+            best = std::min (best, elapsed.count());
+            eventsOut = midi.getNumEvents();
+
+            if (elapsed.count() > 5.0)
+                break; // one run of a slow block is enough
+        }
+
+        std::printf ("%-40s %10.2f ms for %.0f ms of audio, %7d events out\n", name, best * 1000.0,
+                     blockSize * 1000.0 / sampleRate, eventsOut);
+        std::fflush (stdout); // a slow case shows its figure before the next one starts
+    }
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto registryFile = juce::File::createTempFile ("pelox-bench-registry.xml");
+    Registry::setStandInFile (registryFile);
+
+    std::printf ("44.1 kHz, one block of %d samples per case, the best of up to %d runs.\n", blockSize, timedBlocks);
+
+    report ("999 BPM, MIDI output on all tracks",
+            [] (PeloxKvt1AudioProcessor& p, juce::MidiBuffer&) { fastestTempo (p, true); });
+    report ("999 BPM, no MIDI output", [] (PeloxKvt1AudioProcessor& p, juce::MidiBuffer&) { fastestTempo (p, false); });
+
+    report ("MIDI clock note on every sample",
+            [] (PeloxKvt1AudioProcessor& p, juce::MidiBuffer& midi)
+            {
+                setUpFullPattern (p, true);
+                p.sequencer.clockTriggerMode = ClockTriggerMode::notes32VelBelow20Resets;
+                messageOnEverySample (midi, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
+            });
+
+    report ("start/stop controller on every sample",
+            [] (PeloxKvt1AudioProcessor& p, juce::MidiBuffer& midi)
+            {
+                setUpFullPattern (p, true);
+                p.midiCcEnabled = true;
+                p.startStopCc = startStopController;
+                messageOnEverySample (midi, juce::MidiMessage::controllerEvent (1, startStopController, 127));
+            });
+
+    Registry::setStandInFile ({});
+    registryFile.deleteFile();
+    return 0;
+}
