@@ -242,10 +242,15 @@ namespace
             const auto euclidean = p.euclideanRequests.exchange (0);
 
             for (int t = 0; t < EngineLimits::numTracks; ++t)
+            {
                 if ((euclidean & (1u << (unsigned) t)) != 0)
+                {
                     p.applyEuclidean (t);
+                    ++euclideanRegenerations;
+                }
+            }
 
-            p.flashRequests.exchange (0);
+            flashedTracks |= p.flashRequests.exchange (0);
             p.transportDisplayRequest.exchange (false);
             p.playColumnRequest.exchange (false);
             p.refreshRequests.store (0);
@@ -316,6 +321,8 @@ namespace
         juce::File soundFolder, soundFile;
         juce::MemoryBlock internalClockState, noteClockState;
         double shownValues = 0.0;
+        juce::uint32 flashedTracks = 0;
+        int euclideanRegenerations = 0;
     };
 } // namespace
 
@@ -387,10 +394,15 @@ TEST_F (ConcurrencyTest, MessageThreadWorkWhileMidiDrivesTheAudioThread)
     audio.stop();
 
     EXPECT_FALSE (p.hasPendingSoundRequests());
-    EXPECT_GT (audio.blocksProcessed.load(), iterations);
+    // Every third iteration waited for the audition it had just asked for, which takes a block.
+    EXPECT_GE (audio.blocksProcessed.load(), iterations / 3);
     EXPECT_EQ (audio.samplesNotFinite.load(), 0);
     EXPECT_EQ (roundTrips, iterations / 10);
     EXPECT_TRUE (std::isfinite (shownValues));
+
+    // The run went through the paths it is meant to race: hits played, controllers regenerated rhythms.
+    EXPECT_NE (flashedTracks, 0u);
+    EXPECT_GT (euclideanRegenerations, 0);
 
     // Both kinds of state still load and save back unchanged.
     for (auto* state : { &internalClockState, &noteClockState })
