@@ -82,12 +82,6 @@ struct TrackSteps
             store (destination[i], source[i]);
     }
 
-    /** Writes one byte of one pattern (offset 0..127 in storage order) while the audio thread may read it. */
-    void storePatternByte (int patternIndex, int offset, uint8_t value) noexcept
-    {
-        store (pattern (patternIndex)[offset], value);
-    }
-
 private:
     // C++17 has no std::atomic_ref; these builtins (GCC and Clang) are what it is built on.
     static uint8_t load (const uint8_t& byte) noexcept { return __atomic_load_n (&byte, __ATOMIC_RELAXED); }

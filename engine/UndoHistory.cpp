@@ -86,13 +86,13 @@ namespace
                 {
                     for (int half = 0; half < EngineLimits::numHalves; ++half)
                     {
-                        auto byte = steps.at (pattern, variation, half, entry.step);
+                        auto stepByte = steps.at (pattern, variation, half, entry.step); // atomic access
                         auto& saved = copy[(size_t) i++];
 
                         if (intoEntry)
-                            saved = byte;
+                            saved = stepByte;
                         else
-                            byte = saved;
+                            stepByte = saved;
                     }
                 }
 
