@@ -8,9 +8,10 @@
 
     Each load and store is whole (no torn float or int), and the compiler neither caches nor invents accesses;
     no ordering with other fields is promised. Fields that must be seen in order (a request and its data) keep
-    their own acquire/release or sequentially consistent atomics. A read-modify-write (++, +=) is a load and a
-    store: right for fields with one writing thread at a time, which is how these are used. On the targets we
-    build for these are plain moves, so the values, and what is saved and heard, are those of the plain field.
+    their own acquire/release or sequentially consistent atomics. There is no read-modify-write: a change that
+    reads the old value (a toggle) is a load and a store, and when both threads change the same field at once
+    the last store wins, as with the plain field. On the targets we build for these are plain moves, so the
+    values, and what is saved and heard, are those of the plain field.
 */
 template <typename T> class RelaxedAtomic
 {
@@ -37,16 +38,6 @@ public:
 
     T load() const noexcept { return value.load (std::memory_order_relaxed); }
     void store (T newValue) noexcept { value.store (newValue, std::memory_order_relaxed); }
-
-    T operator++() noexcept { return *this = (T) (load() + 1); }
-    T operator++ (int) noexcept
-    {
-        const T old = load();
-        store ((T) (old + 1));
-        return old;
-    }
-
-    T operator+= (T amount) noexcept { return *this = (T) (load() + amount); }
 
 private:
     std::atomic<T> value;
