@@ -130,7 +130,7 @@ bool Sequencer::clockTick() noexcept
     halfStep = false;
 
     const int pattern = limitPattern (currentPattern);
-    const int stepsInPattern = juce::jlimit (1, EngineLimits::numSteps, maxSteps[pattern]);
+    const int stepsInPattern = juce::jlimit (1, EngineLimits::numSteps, maxSteps[pattern].load());
     const int nextStep = currentStep + 1;
 
     if (nextStep < stepsInPattern)
@@ -146,7 +146,7 @@ bool Sequencer::clockTick() noexcept
         if (track.playStyle == PlayStyle::positionSelect)
             track.positionCounter = 0;
 
-    const int variationsInPattern = juce::jlimit (1, EngineLimits::numVariations, maxVariations[pattern]);
+    const int variationsInPattern = juce::jlimit (1, EngineLimits::numVariations, maxVariations[pattern].load());
     const int nextVariation = currentVariation + 1;
 
     if (nextVariation < variationsInPattern)
@@ -172,7 +172,7 @@ bool Sequencer::clockTick() noexcept
     }
     else if (repeatCount >= loopPattern[pattern])
     {
-        const int next = juce::jlimit (-1, EngineLimits::numPatterns - 1, nextPattern[pattern]);
+        const int next = juce::jlimit (-1, EngineLimits::numPatterns - 1, nextPattern[pattern].load());
 
         // A next pattern equal to the current one changes nothing.
         currentPattern = next == -1 ? limitPattern (previousPattern) : next;

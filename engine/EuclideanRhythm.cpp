@@ -4,6 +4,7 @@
 #include "engine/PluginProcessor.h"
 
 #include <array>
+#include <utility>
 
 juce::String makeEuclideanRhythm (int pulses, int steps)
 {
@@ -45,8 +46,8 @@ void PeloxKvt1AudioProcessor::applyEuclidean (int track)
     recordUndo (false, track, -1, false, nullptr);
 
     auto& sequencerTrack = sequencer.tracks[track];
-    const int pattern = juce::jlimit (0, EngineLimits::numPatterns - 1, sequencer.currentPattern);
-    const int n = juce::jlimit (1, EngineLimits::numSteps, sequencer.maxSteps[pattern]);
+    const int pattern = juce::jlimit (0, EngineLimits::numPatterns - 1, sequencer.currentPattern.load());
+    const int n = juce::jlimit (1, EngineLimits::numSteps, sequencer.maxSteps[pattern].load());
     const auto limitedValue = [] (float value, int maximum)
     { return std::isfinite (value) ? (int) juce::jlimit (0.0f, (float) maximum, value) : 0; };
     const int beats = limitedValue (sequencerTrack.euclideanBeats, EngineLimits::numSteps);
@@ -61,14 +62,14 @@ void PeloxKvt1AudioProcessor::applyEuclidean (int track)
     }
     else
     {
-        const int edited = sequencer.editVariation == EngineLimits::numVariations ? sequencer.currentVariation
+        const int edited = sequencer.editVariation == EngineLimits::numVariations ? sequencer.currentVariation.load()
                                                                                   : sequencer.editVariation;
         targets[juce::jlimit (0, EngineLimits::numVariations - 1, edited)] = true;
     }
 
     // The row is built aside and copied in afterwards, so the audio thread never reads the cleared row of an
     // offset before the rhythm is in it.
-    auto* stored = sequencerTrack.steps.pattern (pattern);
+    const auto* stored = std::as_const (sequencerTrack.steps).pattern (pattern);
     std::array<uint8_t, EngineLimits::bytesPerPattern> row;
     std::copy (stored, stored + EngineLimits::bytesPerPattern, row.begin());
 
@@ -103,5 +104,5 @@ void PeloxKvt1AudioProcessor::applyEuclidean (int track)
         }
     }
 
-    std::copy (row.begin(), row.end(), stored);
+    sequencerTrack.steps.storePattern (pattern, row.data());
 }

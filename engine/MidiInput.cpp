@@ -140,7 +140,7 @@ namespace
             auto& track = processor.sequencer.tracks[trackIndex];
 
             // Each row that changes a control the editor shows asks it for a refresh.
-            auto applyValue = [&] (int mappedController, float& parameter, float value)
+            auto applyValue = [&] (int mappedController, RelaxedAtomic<float>& parameter, float value)
             {
                 if (mappedController == controller)
                 {
@@ -149,7 +149,7 @@ namespace
                 }
             };
 
-            auto applySwitch = [&] (int mappedController, bool& parameter, bool toggles)
+            auto applySwitch = [&] (int mappedController, RelaxedAtomic<bool>& parameter, bool toggles)
             {
                 if (mappedController == controller)
                 {
@@ -159,7 +159,7 @@ namespace
             };
 
             // The Euclidean values stay fractional while the controller moves; the generator truncates them.
-            auto applyEuclidean = [&] (int mappedController, float& parameter, float value)
+            auto applyEuclidean = [&] (int mappedController, RelaxedAtomic<float>& parameter, float value)
             {
                 if (mappedController == controller && parameter != value)
                 {

@@ -3,6 +3,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/InterfaceHooks.h"
 #include "engine/MidiOutputBuffer.h"
+#include "engine/RelaxedAtomic.h"
 #include "engine/Sequencer.h"
 #include "engine/SkinData.h"
 #include "engine/UndoEntry.h"
@@ -42,6 +43,7 @@ template <typename WindowType> using OwnedWindow = std::unique_ptr<WindowType, O
     thread hand work to each other.
 
     The audio thread runs only processBlock and what it calls; everything else runs on the message thread.
+    Settings the message thread may change while the audio thread reads them are RelaxedAtomic.
 */
 class PeloxKvt1AudioProcessor : public juce::AudioProcessor
 {
@@ -169,13 +171,13 @@ public:
     float* outputChannels[EngineLimits::numBusChannels] {};
     std::vector<std::unique_ptr<UndoEntry>> undoHistory;
     int undoPosition = 0;
-    bool accentsEnabled = true;
+    RelaxedAtomic<bool> accentsEnabled { true };
     int trackNameShowTime = 2000;    // milliseconds, 0 = off
     int trackNameJustification = 36; // juce::Justification flags: centred
     juce::MidiMessage midiMessage;
     int midiEventPosition = 0;
-    bool midiCcEnabled = false;
-    int startStopCc = -1;
+    RelaxedAtomic<bool> midiCcEnabled { false };
+    int startStopCc = -1; // set by the data-folder loader before processing starts
     OwnedWindow<PClockMatrixWindow> clockMatrixWindow;
     bool showRandomColumn = false;
     std::vector<OwnedWindow<FullScreenFlashWindow>> flashWindows;
@@ -191,12 +193,12 @@ public:
     int removeSoundTrack = 0;       // written before removeSoundIndex
     MidiOutputBuffer midiOutBuffer; // sized by the constructor and prepareToPlay
     int horizontalDivider = 4;
-    bool playAnimation = true;
+    RelaxedAtomic<bool> playAnimation { true };
     std::atomic<bool> clearAllSoundsRequest { false };
     std::atomic<int> flashWindowToClose { -1 };
     bool showKeyEditingMessage = true;
     int trackSelector = 0;
-    int midiChannel = 0; // 1..16, 0 = omni
+    RelaxedAtomic<int> midiChannel { 0 }; // 1..16, 0 = omni
     OwnedWindow<juce::AlertWindow> settingsWindow;
     bool reopenSettings = false;
     int dividerStyle = 4; // 0..5, shown "A".."F"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineRandom.h"
+#include "engine/RelaxedAtomic.h"
 #include "engine/SequencerTrack.h"
 #include "engine/TrackSteps.h"
 
@@ -13,7 +14,10 @@ class PeloxKvt1AudioProcessor;
     the sequencer's random generator and the eight tracks.
 
     start, stop, clockTick and getStepVelocity run on the audio thread only. The message thread edits the
-    pattern options, steps and settings directly and reads the play position for display.
+    pattern options, steps and settings directly and reads the play position for display. The fields one
+    thread writes while the other reads them (the settings and options the clock and step evaluation read,
+    the play position and the pattern selection MIDI input changes) are RelaxedAtomic; the fields of the
+    clock's own arithmetic are the audio thread's alone and stay plain.
 */
 class Sequencer
 {
@@ -33,39 +37,39 @@ public:
     float getStepVelocity (int track) noexcept;
 
     std::atomic<bool> allNotesOffRequest { false };
-    bool clockMatrix[EngineLimits::ticksPerBar] {};
+    RelaxedAtomic<bool> clockMatrix[EngineLimits::ticksPerBar] {};
     int editVariation = 4; // 0..3, 4 = follow the playing variation
-    int maxVariations[EngineLimits::numPatterns] {};
-    int maxSteps[EngineLimits::numPatterns] {};
+    RelaxedAtomic<int> maxVariations[EngineLimits::numPatterns] {};
+    RelaxedAtomic<int> maxSteps[EngineLimits::numPatterns] {};
     bool showMuteSoloColumn = true;
     bool showEditColumn = true;
     bool editAllVariations = true;
-    bool playing = false;
-    bool useInternalBpm = false;
+    RelaxedAtomic<bool> playing { false };
+    RelaxedAtomic<bool> useInternalBpm { false };
     double samplesPerTick = 100.0;
     const std::atomic<float>* sampleRateSource = nullptr;
     const float* bpmSource = nullptr;
     float cachedSampleRate = 0.0f;
     float cachedBpm = 0.0f;
-    int internalBpm = 120;
+    RelaxedAtomic<int> internalBpm { 120 };
     SequencerTrack tracks[EngineLimits::numTracks];
     TrackSteps accentSteps;
     juce::uint8 rowSnapshot[EngineLimits::bytesPerPattern] {};
     juce::uint8 patternClipboard[(EngineLimits::numTracks + 1) * EngineLimits::bytesPerPattern] {};
-    int nextPattern[EngineLimits::numPatterns] {};
-    int previousPattern = 0;
-    int loopPattern[EngineLimits::numPatterns] {};
+    RelaxedAtomic<int> nextPattern[EngineLimits::numPatterns] {};
+    RelaxedAtomic<int> previousPattern { 0 };
+    RelaxedAtomic<int> loopPattern[EngineLimits::numPatterns] {};
     int reserved1 = -1;
     int reserved2 = -1;
-    int clockTriggerMode = 0;
-    int remotePatternMode = 0;
+    RelaxedAtomic<int> clockTriggerMode { 0 };
+    RelaxedAtomic<int> remotePatternMode { 0 };
     EngineRandom random;
     int tickPosition = 0;
-    int currentStep = 0;
+    RelaxedAtomic<int> currentStep { 0 };
     double tickPhase = 0.0;
-    int currentVariation = 0;
-    int currentPattern = 0;
-    int queuedPattern = -1;
+    RelaxedAtomic<int> currentVariation { 0 };
+    RelaxedAtomic<int> currentPattern { 0 };
+    RelaxedAtomic<int> queuedPattern { -1 };
     int repeatCount = 0;
     bool halfStep = false;
     bool justStarted = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineRandom.h"
+#include "engine/RelaxedAtomic.h"
 #include "engine/TrackSound.h"
 #include "engine/TrackSteps.h"
 #include "engine/VoicePool.h"
@@ -12,8 +13,10 @@ class Sequencer;
 
 /**
     One of the eight tracks: its steps, parameters, MIDI settings, controller numbers, sounds and voices.
-    The message thread edits the plain fields directly; sounds are added only while processing is suspended;
-    voices belong to the audio thread.
+    The message thread edits the parameters directly while MIDI controllers change them on the audio thread,
+    so the parameters both threads touch are RelaxedAtomic. The controller numbers are set only before
+    processing starts (the data-folder loader). Sounds are added only while processing is suspended; voices and
+    the play styles' counters belong to the audio thread.
 */
 struct SequencerTrack
 {
@@ -43,37 +46,37 @@ struct SequencerTrack
     std::vector<std::unique_ptr<TrackSound>> sounds;
     juce::String name { "Name" };
     juce::String lastSoundFolder;
-    int playStyle = 0;
-    bool reverse = false;
-    bool mute = false;
-    bool solo = false;
-    int outputBus = 0;            // 0..7
-    float attack = 0.0f;          // 0..1
-    float decay = 1.0f;           // 0..1, 1 = none
-    float rndVelMin = 0.0f;       // 0..1
-    float rndVelMax = 0.0f;       // 0..1, 0 = random velocity off
-    float probability = 0.0f;     // 0..1, 0 = always
-    float euclideanOffset = 0.0f; // 0..15
-    float euclideanBeats = 0.0f;  // 0..16, 0 = off
-    float volume = 1.0f;          // 0..2
-    float speed = 1.0f;           // up to 4
-    float pan = 0.0f;             // -1..1
-    bool useAccent = true;
+    RelaxedAtomic<int> playStyle { 0 };
+    RelaxedAtomic<bool> reverse { false };
+    RelaxedAtomic<bool> mute { false };
+    RelaxedAtomic<bool> solo { false };
+    RelaxedAtomic<int> outputBus { 0 };            // 0..7
+    RelaxedAtomic<float> attack { 0.0f };          // 0..1
+    RelaxedAtomic<float> decay { 1.0f };           // 0..1, 1 = none
+    RelaxedAtomic<float> rndVelMin { 0.0f };       // 0..1
+    RelaxedAtomic<float> rndVelMax { 0.0f };       // 0..1, 0 = random velocity off
+    RelaxedAtomic<float> probability { 0.0f };     // 0..1, 0 = always
+    RelaxedAtomic<float> euclideanOffset { 0.0f }; // 0..15
+    RelaxedAtomic<float> euclideanBeats { 0.0f };  // 0..16, 0 = off
+    RelaxedAtomic<float> volume { 1.0f };          // 0..2
+    RelaxedAtomic<float> speed { 1.0f };           // up to 4
+    RelaxedAtomic<float> pan { 0.0f };             // -1..1
+    RelaxedAtomic<bool> useAccent { true };
     TrackSteps steps;
     VoicePool voices;
     juce::uint32 rowColour = 0;
     int roundRobinIndex = 0;
     int positionCounter = 0;
     int volumeCc = -1, panCc = -1, reverseCc = -1, attackCc = -1, decayCc = -1, muteCc = -1, soloCc = -1, speedCc = -1;
-    int midiOutChannel = -1; // 0..15, sent as channel + 1; -1 = no MIDI output
-    int midiOutNote = 48;
+    RelaxedAtomic<int> midiOutChannel { -1 }; // 0..15, sent as channel + 1; -1 = no MIDI output
+    RelaxedAtomic<int> midiOutNote { 48 };
     int lastMidiNote = 60;
     int euclideanBeatsCc = -1, euclideanOffsetCc = -1, soundsLoopedCc = -1, loopDecayCc = -1, probabilityCc = -1;
     bool reverseToggle = true, muteToggle = true, soloToggle = true, loopToggle = true;
     EngineRandom random;
 
     /** The output bus clamped to the buses that exist, for indexing the accumulators. */
-    int clampedOutputBus() const noexcept { return juce::jlimit (0, EngineLimits::numBuses - 1, outputBus); }
+    int clampedOutputBus() const noexcept { return juce::jlimit (0, EngineLimits::numBuses - 1, outputBus.load()); }
 
     JUCE_DECLARE_NON_COPYABLE (SequencerTrack)
 };

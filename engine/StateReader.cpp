@@ -39,7 +39,7 @@ namespace
 
             readHead();
 
-            for (bool& tick : sequencer.clockMatrix)
+            for (auto& tick : sequencer.clockMatrix)
                 tick = in.readBool();
 
             for (int track = 0; track < EngineLimits::numTracks; ++track)

@@ -50,9 +50,9 @@ float Sequencer::getStepVelocity (int trackIndex) noexcept
         gain = juce::jlimit (0.0f, 1.0f, random.nextFloat() * track.rndVelMax - track.rndVelMin);
     }
 
-    const int pattern = juce::jlimit (0, EngineLimits::numPatterns - 1, currentPattern);
-    const int variation = juce::jlimit (0, EngineLimits::numVariations - 1, currentVariation);
-    const int step = juce::jlimit (0, EngineLimits::numSteps - 1, currentStep);
+    const int pattern = juce::jlimit (0, EngineLimits::numPatterns - 1, currentPattern.load());
+    const int variation = juce::jlimit (0, EngineLimits::numVariations - 1, currentVariation.load());
+    const int step = juce::jlimit (0, EngineLimits::numSteps - 1, currentStep.load());
     const int half = halfStep ? 1 : 0;
 
     const int firstHalf = track.steps.at (pattern, variation, 0, step);

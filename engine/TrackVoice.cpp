@@ -305,9 +305,9 @@ void SequencerTrack::trigger (float hitVelocity, float* accumulators, const Sequ
         return;
     }
 
-    const int pattern = juce::jlimit (0, EngineLimits::numPatterns - 1, sequencer.currentPattern);
-    const int variation = juce::jlimit (0, EngineLimits::numVariations - 1, sequencer.currentVariation);
-    const int step = juce::jlimit (0, EngineLimits::numSteps - 1, sequencer.currentStep);
+    const int pattern = juce::jlimit (0, EngineLimits::numPatterns - 1, sequencer.currentPattern.load());
+    const int variation = juce::jlimit (0, EngineLimits::numVariations - 1, sequencer.currentVariation.load());
+    const int step = juce::jlimit (0, EngineLimits::numSteps - 1, sequencer.currentStep.load());
     int index = -1;
     float velocity = hitVelocity;
 

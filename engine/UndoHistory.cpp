@@ -3,6 +3,9 @@
 
 #include "engine/PluginProcessor.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
     constexpr int maxUndoEntries = 900;
@@ -17,7 +20,7 @@ namespace
 
     int currentPatternOf (const Sequencer& sequencer)
     {
-        return juce::jlimit (0, EngineLimits::numPatterns - 1, sequencer.currentPattern);
+        return juce::jlimit (0, EngineLimits::numPatterns - 1, sequencer.currentPattern.load());
     }
 
     UndoKind kindFor (int track, int step, bool clockMatrix, const SliderReference* slider)
@@ -57,23 +60,20 @@ namespace
         auto& copy = entry.copies[(size_t) copyIndex];
         const int pattern = currentPatternOf (sequencer);
 
-        const auto move = [intoEntry] (uint8_t& data, uint8_t& saved)
+        // The audio thread may be reading the bytes: they are written through the steps' atomic stores.
+        const auto moveRow = [intoEntry, pattern] (TrackSteps& steps, uint8_t* saved)
         {
             if (intoEntry)
-                saved = data;
+                std::copy_n (std::as_const (steps).pattern (pattern), EngineLimits::bytesPerPattern, saved);
             else
-                data = saved;
+                steps.storePattern (pattern, saved);
         };
 
         switch (entry.kind)
         {
             case UndoKind::rowSteps:
             {
-                auto* bytes = rowSteps (sequencer, entry.track).pattern (pattern);
-
-                for (int i = 0; i < EngineLimits::bytesPerPattern; ++i)
-                    move (bytes[i], copy[(size_t) i]);
-
+                moveRow (rowSteps (sequencer, entry.track), copy.data());
                 break;
             }
 
@@ -83,8 +83,18 @@ namespace
                 int i = 0;
 
                 for (int variation = 0; variation < EngineLimits::numVariations; ++variation)
+                {
                     for (int half = 0; half < EngineLimits::numHalves; ++half)
-                        move (steps.at (pattern, variation, half, entry.step), copy[(size_t) i++]);
+                    {
+                        auto stepByte = steps.at (pattern, variation, half, entry.step); // atomic access
+                        auto& saved = copy[(size_t) i++];
+
+                        if (intoEntry)
+                            saved = stepByte;
+                        else
+                            stepByte = saved;
+                    }
+                }
 
                 break;
             }
@@ -92,12 +102,7 @@ namespace
             case UndoKind::allRows:
             {
                 for (int row = 0; row < rowCount; ++row)
-                {
-                    auto* bytes = rowSteps (sequencer, row).pattern (pattern);
-
-                    for (int i = 0; i < EngineLimits::bytesPerPattern; ++i)
-                        move (bytes[i], copy[(size_t) (row * EngineLimits::bytesPerPattern + i)]);
-                }
+                    moveRow (rowSteps (sequencer, row), copy.data() + row * EngineLimits::bytesPerPattern);
 
                 break;
             }

@@ -269,7 +269,7 @@ namespace
         {
             const char* name;
             int SequencerTrack::*controllerField;
-            float SequencerTrack::*parameter;
+            RelaxedAtomic<float> SequencerTrack::*parameter;
             float atZero, atMiddle, atTop; // values 0, 64 and 127
         };
 
@@ -309,7 +309,7 @@ namespace
 
     TEST_F (MidiInputTest, SwitchRowsToggleOrFollowTheValue)
     {
-        using Access = bool& (*) (SequencerTrack&);
+        using Access = RelaxedAtomic<bool>& (*) (SequencerTrack&);
         struct Row
         {
             const char* name;
@@ -321,13 +321,13 @@ namespace
 
         const std::vector<Row> rows {
             { "reverse", &SequencerTrack::reverseCc, &SequencerTrack::reverseToggle,
-              [] (SequencerTrack& t) -> bool& { return t.reverse; }, 1 },
+              [] (SequencerTrack& t) -> RelaxedAtomic<bool>& { return t.reverse; }, 1 },
             { "mute", &SequencerTrack::muteCc, &SequencerTrack::muteToggle,
-              [] (SequencerTrack& t) -> bool& { return t.mute; }, 1 },
+              [] (SequencerTrack& t) -> RelaxedAtomic<bool>& { return t.mute; }, 1 },
             { "solo", &SequencerTrack::soloCc, &SequencerTrack::soloToggle,
-              [] (SequencerTrack& t) -> bool& { return t.solo; }, 1 },
+              [] (SequencerTrack& t) -> RelaxedAtomic<bool>& { return t.solo; }, 1 },
             { "sounds looped", &SequencerTrack::soundsLoopedCc, &SequencerTrack::loopToggle,
-              [] (SequencerTrack& t) -> bool& { return t.sounds.back()->looped; }, 0 },
+              [] (SequencerTrack& t) -> RelaxedAtomic<bool>& { return t.sounds.back()->looped; }, 0 },
         };
 
         // Values sent in turn, and the state after each: a toggle flips at any value, a switch follows it.

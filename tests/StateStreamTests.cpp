@@ -273,8 +273,8 @@ TEST_P (StateStreamVersions, ReadsEveryFieldItsVersionCarries)
             EXPECT_EQ (sound.velocityHigh, want.velocityHigh);
             EXPECT_EQ (sound.volume, want.volume);
             EXPECT_EQ (sound.pan, want.pan);
-            EXPECT_EQ (sound.looped, version >= 16 ? want.looped : defaults.looped);
-            EXPECT_EQ (sound.loopDecay, version >= 16 ? want.loopDecay : defaults.loopDecay);
+            EXPECT_EQ (sound.looped, version >= 16 ? want.looped : defaults.looped.load());
+            EXPECT_EQ (sound.loopDecay, version >= 16 ? want.loopDecay : defaults.loopDecay.load());
             // Embedded samples are swapped in; a named file only when it placed samples (these files do not exist).
             EXPECT_EQ (sound.swapRequest.load(), model.embeddedAudio);
             EXPECT_EQ (sound.embedded, model.embeddedAudio);

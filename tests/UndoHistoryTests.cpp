@@ -12,7 +12,7 @@ namespace
         ProcessorHarness harness;
         PeloxKvt1AudioProcessor& p = *harness;
 
-        uint8_t& step (int row, int stepIndex, int variation = 0, int half = 0)
+        TrackSteps::ByteReference step (int row, int stepIndex, int variation = 0, int half = 0)
         {
             auto& steps = row == 8 ? p.sequencer.accentSteps : p.sequencer.tracks[row].steps;
             return steps.at (p.sequencer.currentPattern, variation, half, stepIndex);
