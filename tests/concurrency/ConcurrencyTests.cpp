@@ -16,6 +16,7 @@ namespace
 {
     constexpr double testSampleRate = 44100.0;
     constexpr int blockSize = 128;
+    constexpr int hostMidiReserveBytes = 65536;
     constexpr int soundFrames = 2205; // 50 ms
     constexpr int soundsPerTrack = 2;
 
@@ -113,7 +114,7 @@ namespace
         {
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
-            midi.ensureSize (PeloxKvt1AudioProcessor::midiOutReserveBytes);
+            midi.ensureSize (hostMidiReserveBytes); // the host's own events never grow it here
 
             for (int blockIndex = 0; keepRunning.load(); ++blockIndex)
             {
