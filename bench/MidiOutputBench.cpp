@@ -7,7 +7,7 @@
 // - MIDI clock note on every sample: a 1/32 clock note-on at each sample of the block;
 // - start/stop controller on every sample: the transport starts and stops at every other sample.
 
-#include "engine/PluginProcessor.h"
+#include "BenchProcessor.h"
 #include "engine/RegistryStandIn.h"
 
 #include <juce_events/juce_events.h>
@@ -24,16 +24,6 @@ namespace
     constexpr int startStopController = 40;
 
     using SetUp = std::function<void (PeloxKvt1AudioProcessor&, juce::MidiBuffer&)>;
-
-    std::unique_ptr<PeloxKvt1AudioProcessor> makeProcessor()
-    {
-        auto processor = std::make_unique<PeloxKvt1AudioProcessor>();
-        processor->enableAllBuses();
-        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor->prepareToPlay (sampleRate, blockSize);
-        processor->settingsLoaded.store (true);
-        return processor;
-    }
 
     /** Every tick of the clock matrix, every step of every track on; MIDI output on every track when asked. */
     void setUpFullPattern (PeloxKvt1AudioProcessor& processor, bool midiOutput)
@@ -74,7 +64,7 @@ namespace
 
         for (int run = 0; run < timedBlocks; ++run)
         {
-            auto processor = makeProcessor();
+            auto processor = makeBenchProcessor (sampleRate, blockSize);
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
             setUp (*processor, midi);

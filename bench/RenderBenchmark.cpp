@@ -2,7 +2,7 @@
 // factor, the voices rendered per second and the nanoseconds per voice-sample, for a typical pattern and for a
 // dense one. Run from a Release build: build/bench/RenderBenchmark
 
-#include "engine/PluginProcessor.h"
+#include "BenchProcessor.h"
 #include "engine/RegistryStandIn.h"
 
 #include <juce_events/juce_events.h>
@@ -18,16 +18,6 @@ namespace
     constexpr int blockSize = 512;
     int seconds = 60;            // audio rendered per case; the first argument may change it (for profiling)
     constexpr int timedRuns = 3; // the best of these is reported
-
-    std::unique_ptr<PeloxKvt1AudioProcessor> makeProcessor()
-    {
-        auto processor = std::make_unique<PeloxKvt1AudioProcessor>();
-        processor->enableAllBuses();
-        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor->prepareToPlay (sampleRate, blockSize);
-        processor->settingsLoaded.store (true);
-        return processor;
-    }
 
     /** A decaying tone of this many frames, like a drum hit; stereo sounds get a detuned right side. */
     std::unique_ptr<TrackSound> makeHit (int numChannels, int numFrames, double frequency)
@@ -108,7 +98,7 @@ namespace
         when countVoices is set (a separate, untimed pass with one-sample blocks counts exactly). */
     double renderMinute (const std::function<void (PeloxKvt1AudioProcessor&)>& setUp, int block, bool countVoices)
     {
-        auto processor = makeProcessor();
+        auto processor = makeBenchProcessor (sampleRate, blockSize);
         setUp (*processor);
         processor->transportRequest.store ((int) TransportRequest::start);
 
