@@ -8,7 +8,7 @@
 // - start/stop controller on every sample: the transport starts and stops at every other sample.
 
 #include "BenchProcessor.h"
-#include "engine/RegistryStandIn.h"
+#include "engine/platform/RegistryStandIn.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,7 +3,7 @@
 // dense one. Run from a Release build: build/bench/RenderBenchmark
 
 #include "BenchProcessor.h"
-#include "engine/RegistryStandIn.h"
+#include "engine/platform/RegistryStandIn.h"
 
 #include <juce_events/juce_events.h>
 

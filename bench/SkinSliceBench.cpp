@@ -1,6 +1,6 @@
 // Times the skin step's slowest work: decoding and slicing the carried 1802 x 1351 background.
-#include "engine/SkinImageFile.h"
-#include "engine/SkinSlicer.h"
+#include "engine/datafolder/SkinImageFile.h"
+#include "engine/datafolder/SkinSlicer.h"
 
 #include <PeloxResources.h>
 

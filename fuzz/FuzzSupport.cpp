@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "engine/Notifier.h"
-#include "engine/RegistryStandIn.h"
+#include "engine/platform/Notifier.h"
+#include "engine/platform/RegistryStandIn.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "engine/SkinImageFile.h"
+#include "engine/datafolder/SkinImageFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -2,8 +2,8 @@
 // writes the state back out, so every field the reader accepted also passes through the writer. The same bytes
 // then go through the gate that keeps a state before the data folder loads.
 
-#include "engine/PluginProcessor.h"
-#include "engine/RegistryStandIn.h"
+#include "engine/processor/PluginProcessor.h"
+#include "engine/platform/RegistryStandIn.h"
 
 #include <cstddef>
 #include <cstdint>

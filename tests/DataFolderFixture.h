@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Notifier.h"
-#include "engine/PluginProcessor.h"
-#include "engine/RegistryStandIn.h"
+#include "engine/platform/Notifier.h"
+#include "engine/processor/PluginProcessor.h"
+#include "engine/platform/RegistryStandIn.h"
 
 #include <gtest/gtest.h>
 

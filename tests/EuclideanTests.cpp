@@ -1,7 +1,7 @@
 // The Euclidean generator: rhythm texts and their writing into a track's row.
 
 #include "ProcessorHarness.h"
-#include "engine/EuclideanRhythm.h"
+#include "engine/sequencer/EuclideanRhythm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Notifier.h"
+#include "engine/platform/Notifier.h"
 
 #include <vector>
 

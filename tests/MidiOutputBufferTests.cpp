@@ -1,7 +1,7 @@
 // The block's MIDI output: events land where MidiBuffer::addEvent would put them, nothing grows past the
 // capacity, and the hand-over to the host's buffer never grows that buffer.
 
-#include "engine/MidiOutputBuffer.h"
+#include "engine/processor/MidiOutputBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "MessageRecorder.h"
 #include "ProcessorHarness.h"
 #include "SoundTestHelpers.h"
-#include "engine/DataFolderFiles.h"
+#include "engine/datafolder/DataFolderFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // A fresh processor: its records and defaults, the framework's fixed answers, and the windows it owns.
 
 #include "ProcessorHarness.h"
-#include "ui/FullScreenFlashWindow.h"
-#include "ui/FullScreenWindow.h"
-#include "ui/PClockMatrixWindow.h"
+#include "ui/windows/FullScreenFlashWindow.h"
+#include "ui/windows/FullScreenWindow.h"
+#include "ui/windows/PClockMatrixWindow.h"
 
 #include <gtest/gtest.h>
 

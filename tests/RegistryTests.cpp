@@ -1,6 +1,6 @@
 // The registry stand-in: the one place the data folder's path is kept between runs.
 
-#include "engine/RegistryStandIn.h"
+#include "engine/platform/RegistryStandIn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/RegularFile.h"
+#include "engine/platform/RegularFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/SkinImageFile.h"
+#include "engine/datafolder/SkinImageFile.h"
 
 #include <gtest/gtest.h>
 

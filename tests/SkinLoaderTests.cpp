@@ -1,6 +1,6 @@
 #include "DataFolderFixture.h"
 
-#include "engine/SkinImageFile.h"
+#include "engine/datafolder/SkinImageFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

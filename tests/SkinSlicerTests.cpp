@@ -1,4 +1,4 @@
-#include "engine/SkinSlicer.h"
+#include "engine/datafolder/SkinSlicer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "SoundContainerBuilder.h"
 #include "SoundTestHelpers.h"
 
-#include "engine/SoundContainer.h"
+#include "engine/sounds/SoundContainer.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TrackSound.h"
+#include "engine/sounds/TrackSound.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

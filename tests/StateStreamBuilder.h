@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/FlashWindowRecord.h"
-#include "engine/StateStreamFormat.h"
+#include "engine/state/FlashWindowRecord.h"
+#include "engine/state/StateStreamFormat.h"
 
 #include <juce_core/juce_core.h>
 

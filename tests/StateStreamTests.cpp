@@ -3,7 +3,7 @@
 #include "DataFolderFixture.h"
 #include "ProcessorHarness.h"
 #include "StateStreamBuilder.h"
-#include "engine/StreamText.h"
+#include "engine/state/StreamText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/RegistryStandIn.h"
+#include "engine/platform/RegistryStandIn.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 // Reads or sets the data folder the program looks for at start-up, through the same registry access the
 // program uses:  pelox_registry get | pelox_registry set <folder> | pelox_registry set-if-missing <folder>
 
-#include "engine/RegistryStandIn.h"
+#include "engine/platform/RegistryStandIn.h"
 
 #include <iostream>
 

@@ -11,8 +11,8 @@
 // Everything started here (the server, the recorder, the JACK client) is stopped before the program ends.
 
 #include "ChildProcess.h"
-#include "engine/PluginProcessor.h"
-#include "engine/RegistryStandIn.h"
+#include "engine/processor/PluginProcessor.h"
+#include "engine/platform/RegistryStandIn.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
