@@ -10,6 +10,12 @@ namespace
         return handler;
     }
 
+    Notifier::ModalSeam*& installedSeam()
+    {
+        static Notifier::ModalSeam* seam = nullptr;
+        return seam;
+    }
+
     juce::MessageBoxIconType toAlertIcon (Notifier::Icon icon)
     {
         switch (icon)
@@ -22,6 +28,40 @@ namespace
 
         return juce::MessageBoxIconType::NoIcon;
     }
+
+    /** The framework's synchronous modal calls. */
+    class RealSeam final : public Notifier::ModalSeam
+    {
+    public:
+        void showMessageBox (Notifier::Icon icon, const juce::String& title, const juce::String& text) override
+        {
+            juce::AlertWindow::showMessageBox (toAlertIcon (icon), title, text);
+        }
+
+        int runDialog (juce::AlertWindow& dialog) override { return dialog.runModalLoop(); }
+
+        int showMenu (juce::PopupMenu& menu) override { return menu.show(); }
+
+        juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override
+        {
+            juce::FileChooser chooser (title, initialFolder);
+            return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
+        }
+
+        juce::File chooseFileToOpen (const juce::String& title, const juce::File& initialFolder,
+                                     const juce::String& patterns, juce::FilePreviewComponent* preview) override
+        {
+            juce::FileChooser chooser (title, initialFolder, patterns);
+            return chooser.browseForFileToOpen (preview) ? chooser.getResult() : juce::File();
+        }
+
+        juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
+                                     const juce::String& patterns) override
+        {
+            juce::FileChooser chooser (title, initialFile, patterns);
+            return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+        }
+    };
 } // namespace
 
 void Notifier::showMessageBox (Icon icon, const juce::String& title, const juce::String& text)
@@ -32,7 +72,7 @@ void Notifier::showMessageBox (Icon icon, const juce::String& title, const juce:
         return;
     }
 
-    juce::AlertWindow::showMessageBox (toAlertIcon (icon), title, text);
+    seam().showMessageBox (icon, title, text);
 }
 
 Notifier::Handler Notifier::setHandler (Handler newHandler)
@@ -40,4 +80,19 @@ Notifier::Handler Notifier::setHandler (Handler newHandler)
     auto previous = std::move (installedHandler());
     installedHandler() = std::move (newHandler);
     return previous;
+}
+
+Notifier::ModalSeam& Notifier::seam()
+{
+    static RealSeam realSeam;
+
+    if (auto* seam = installedSeam())
+        return *seam;
+
+    return realSeam;
+}
+
+Notifier::ModalSeam* Notifier::setSeam (ModalSeam* newSeam)
+{
+    return std::exchange (installedSeam(), newSeam);
 }

@@ -4,12 +4,20 @@
 
 #include <functional>
 
-/**
-    The one way the engine shows a message box to the user.
+namespace juce
+{
+    class AlertWindow;
+    class FilePreviewComponent;
+    class PopupMenu;
+} // namespace juce
 
-    By default a message is shown as the framework's synchronous alert window, which waits until the user
-    closes it. A test (or a tool that runs without a display) installs a handler of its own that records or
-    prints the messages instead. [message thread]
+/**
+    The one way the program asks the user anything: message boxes from the engine, and every modal interaction
+    of the interface (dialogs, prompts and confirmations, pop-up menus, file and folder choosers).
+
+    By default each runs the framework's synchronous modal call, which waits until the user answers. Tests (and
+    tools that run without a display) install a seam of their own that scripts the answers, or a handler that
+    records or prints the messages. [message thread]
 */
 namespace Notifier
 {
@@ -21,13 +29,13 @@ namespace Notifier
         question
     };
 
-    using Handler = std::function<void (Icon icon, const juce::String& title, const juce::String& text)>;
-
-    /** Shows a modal message box, or hands it to the installed handler. */
+    /** Shows a modal message box, or hands it to the installed handler (else the installed seam). */
     void showMessageBox (Icon icon, const juce::String& title, const juce::String& text);
 
-    /** Replaces the way messages are shown; an empty handler brings back the alert window. Returns the
-        handler that was installed before. */
+    using Handler = std::function<void (Icon icon, const juce::String& title, const juce::String& text)>;
+
+    /** Replaces the way messages are shown; an empty handler gives them back to the seam. Returns the handler
+        that was installed before. */
     Handler setHandler (Handler newHandler);
 
     /** Installs a handler for its lifetime and puts the previous one back when it goes. */
@@ -41,5 +49,51 @@ namespace Notifier
         Handler previous;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedHandler)
+    };
+
+    /**
+        Every modal interaction, answered. The real seam runs the framework's modal calls; a test's seam answers
+        from its script (and may fill in a dialog's text editors and combo boxes before it returns a result).
+    */
+    class ModalSeam
+    {
+    public:
+        virtual ~ModalSeam() = default;
+
+        virtual void showMessageBox (Icon icon, const juce::String& title, const juce::String& text) = 0;
+
+        /** Runs a dialog (a prompt, a confirmation, any alert window with its buttons) modally and returns the
+            result of the button that closed it: by convention 1 for OK (Return) and 0 for Cancel (Escape). */
+        virtual int runDialog (juce::AlertWindow& dialog) = 0;
+
+        /** Shows a pop-up menu modally and returns the chosen item id, 0 when nothing was chosen. */
+        virtual int showMenu (juce::PopupMenu& menu) = 0;
+
+        /** Choosers: the chosen folder or file, or a default-constructed File when the user cancelled. A file
+            chooser may show a preview component beside its list (null: none). */
+        virtual juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) = 0;
+        virtual juce::File chooseFileToOpen (const juce::String& title, const juce::File& initialFolder,
+                                             const juce::String& patterns, juce::FilePreviewComponent* preview) = 0;
+        virtual juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
+                                             const juce::String& patterns) = 0;
+    };
+
+    /** The installed seam, or the real one. */
+    ModalSeam& seam();
+
+    /** Installs a seam (null: the real one again) and returns the one installed before (null: the real one). */
+    ModalSeam* setSeam (ModalSeam* newSeam);
+
+    /** Installs a seam for its lifetime and puts the previous one back when it goes. */
+    class ScopedSeam
+    {
+    public:
+        explicit ScopedSeam (ModalSeam& seamToUse) : previous (setSeam (&seamToUse)) {}
+        ~ScopedSeam() { setSeam (previous); }
+
+    private:
+        ModalSeam* previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedSeam)
     };
 } // namespace Notifier
