@@ -104,8 +104,8 @@ namespace
 
     int connectedEdges (const juce::Button& button)
     {
-        return (button.isConnectedOnLeft() ? 1 : 0) | (button.isConnectedOnRight() ? 2 : 0)
-               | (button.isConnectedOnTop() ? 4 : 0) | (button.isConnectedOnBottom() ? 8 : 0);
+        return (button.isConnectedOnLeft() ? 1 : 0) | (button.isConnectedOnRight() ? 2 : 0) |
+               (button.isConnectedOnTop() ? 4 : 0) | (button.isConnectedOnBottom() ? 8 : 0);
     }
 
     int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> matches)
@@ -779,4 +779,65 @@ TEST (EditorAbout, OpensOnlyFromTheLogoCorner)
 
         EXPECT_TRUE (seam.folderTitles.isEmpty());
     }
+}
+
+//==============================================================================
+TEST (EditorPaint, VersionOneDrawsTheStretchedBackgroundOverTheGrid)
+{
+    LoadedEditor fixture (1);
+    auto& editor = *fixture.editor;
+    auto& skin = fixture.harness->skin;
+    skin.backgroundColour = juce::Colours::blue;
+    skin.frameColour = juce::Colours::red;
+    skin.backgroundOpacity = 1.0f;
+    skin.backgroundImage = juce::Image (juce::Image::RGB, 4, 4, false);
+    skin.backgroundImage.clear (skin.backgroundImage.getBounds(), juce::Colours::green);
+    editor.timerCallback(); // lays out the cells
+
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (640, 20), juce::Colours::green); // above the cells and the frame bands
+    ASSERT_EQ (editor.backgroundCache.getWidth(), 1280);
+
+    // A background at half opacity lets the frame bands show through.
+    skin.backgroundOpacity = 0.5f;
+    image = editor.createComponentSnapshot (editor.getLocalBounds());
+    const auto topBand = image.getPixelAt (640, 50);
+    EXPECT_GT (topBand.getRed(), 100);
+    EXPECT_GT (topBand.getGreen(), 50);
+
+    // A new size remakes the cache at that size.
+    editor.setSize (1300, 700);
+    editor.createComponentSnapshot (editor.getLocalBounds());
+    EXPECT_EQ (editor.backgroundCache.getWidth(), 1300);
+    EXPECT_EQ (editor.backgroundCache.getHeight(), 700);
+}
+
+TEST (EditorPaint, VersionTwoDrawsTheBackgroundPieces)
+{
+    LoadedEditor fixture (2);
+    auto& editor = *fixture.editor;
+    auto& pieces = fixture.harness->skin.backgroundSlices;
+
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        pieces[i].width = pieces[i].height = 8;
+        pieces[i].image = juce::Image (juce::Image::ARGB, 8, 8, false);
+        pieces[i].image.clear ({ 0, 0, 8, 8 }, i == 4 ? juce::Colours::yellow : juce::Colours::magenta);
+    }
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (640, 300), juce::Colours::yellow); // the middle, stretched
+    EXPECT_EQ (image.getPixelAt (2, 2), juce::Colours::magenta);    // a corner at its size
+    EXPECT_EQ (image.getPixelAt (1277, 685), juce::Colours::magenta);
+}
+
+TEST (EditorPaint, ZeroSizedAreaMakesNoImage)
+{
+    LoadedEditor fixture (1);
+    auto& editor = *fixture.editor;
+    juce::Component empty;
+    juce::Image target (juce::Image::ARGB, 4, 4, true);
+    juce::Graphics g (target);
+    editor.paintInterface (g, empty);
+    EXPECT_TRUE (editor.backgroundCache.isNull());
 }
