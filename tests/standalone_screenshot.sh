@@ -80,6 +80,7 @@ else
     total=$((width * height))
     found=$(count_near "$region" "$colour")
     echo "pixels near the skin's background #$colour: $found of $total"
+    awk -v n="$found" -v t="$total" 'BEGIN { exit !(n > t / 4) }' || { echo "the skin's background is not shown"; exit 1; }
     # The background image or pieces cover the window; a blank (black or white) window has none of it.
     blank=$(convert "$screenshot" -crop "$region" +repage -format "%[fx:standard_deviation]" info:)
     echo "standard deviation of the window: $blank"
