@@ -1,34 +1,634 @@
 #include "ui/editor/PluginEditor.h"
 
+#include "engine/platform/Notifier.h"
+#include "engine/platform/RegistryStandIn.h"
+#include "ui/editor/BackgroundPainter.h"
+#include "ui/windows/FullScreenFlashWindow.h"
+#include "ui/windows/FullScreenWindow.h"
+#include "ui/windows/PClockMatrixWindow.h"
+
 namespace
 {
-    constexpr int defaultWidth = 900;
-    constexpr int defaultHeight = 600;
-    constexpr float messageFontHeight = 18.0f;
+    // The size of the editor while it shows only the data-folder message.
+    constexpr int unloadedWidth = 720;
+    constexpr int unloadedHeight = 400;
+
+    // The data-folder message: darkened background, large orange-red text on one line.
+    constexpr float messageDarkening = 0.88f;
+    constexpr float messageFontHeight = 28.0f;
+
+    // The logo corner that opens the About box, per skin version.
+    constexpr int aboutCornerWidthV1 = 100, aboutCornerHeightV1 = 40;
+    constexpr int aboutCornerWidthV2 = 250, aboutCornerHeightV2 = 96;
+
+    // The size a rebuild outside full-screen mode asks for (the constrainer's minimum raises it).
+    constexpr int rebuildWidth = 800, rebuildHeight = 600;
+
+    constexpr int numRows = EngineLimits::numTracks + 1; // the tracks and the accent row
+    constexpr int numCells = numRows * EngineLimits::numSteps;
+
+    bool isValidColumn (int column) noexcept
+    {
+        return column >= 0 && column < EngineLimits::numSteps;
+    }
 } // namespace
 
+//==============================================================================
 PeloxKvt1AudioProcessorEditor::PeloxKvt1AudioProcessorEditor (PeloxKvt1AudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processor (owner)
+    : juce::AudioProcessorEditor (owner), ownerProcessor (&owner), refreshRequests (owner.refreshRequests),
+      patternLabelRequests (owner.patternLabelRequests)
 {
-    processor.setEditorActive (true);
-    setSize (defaultWidth, defaultHeight);
+    lookAndFeel = std::make_unique<PKVT1LookAndFeel>();
+    lookAndFeel->processor = ownerProcessor;
+    lookAndFeel->useSansSerifTypeface ("Verdana");
+    setLookAndFeel (lookAndFeel.get());
+
+    for (auto& row : trackControls)
+        for (auto* slider : row.sliders())
+            slider->processor = ownerProcessor;
+
+    installSliderHooks();
+    ownerProcessor->setEditorActive (true);
+
+    if (ownerProcessor->isLoaded())
+        startInterface();
+    else
+        setSize (unloadedWidth, unloadedHeight);
 }
 
 PeloxKvt1AudioProcessorEditor::~PeloxKvt1AudioProcessorEditor()
 {
+    stopTimer();
+    setLookAndFeel (nullptr);
+
+    auto& processor = *ownerProcessor;
     processor.setEditorActive (false);
+    processor.interfaceHooks.readSliderValue = nullptr;
+    processor.interfaceHooks.restoreSliderValue = nullptr;
+
+    if (processor.isLoaded())
+    {
+        // In full-screen mode the editor is only the small panel: its size is not the window size to keep.
+        if (! processor.fullScreenMode && processor.settingsFile != nullptr)
+        {
+            processor.settingsFile->setValue ("WindowSizeW", juce::String (getWidth()));
+            processor.settingsFile->setValue ("WindowSizeH", juce::String (getHeight()));
+        }
+
+        if (processor.fullScreenWindow != nullptr)
+        {
+            if (auto* content = fullScreenContent.getComponent())
+                content->setLookAndFeel (nullptr);
+
+            processor.fullScreenWindow->setLookAndFeel (nullptr);
+            processor.fullScreenWindow.reset();
+        }
+    }
 }
 
+void PeloxKvt1AudioProcessorEditor::startInterface()
+{
+    if (ownerProcessor->fullScreenMode)
+        openFullScreenInterface();
+    else
+        buildInterface (*this);
+
+    startTimer (firstTickDelayMs);
+}
+
+void PeloxKvt1AudioProcessorEditor::installSliderHooks()
+{
+    auto& hooks = ownerProcessor->interfaceHooks;
+
+    hooks.readSliderValue = [this] (const SliderReference& reference) -> std::optional<float>
+    {
+        if (auto* slider = findTrackSlider (reference.track, reference.componentId))
+            return (float) slider->getValue();
+
+        return std::nullopt;
+    };
+
+    hooks.restoreSliderValue = [this] (const SliderReference& reference, float value)
+    {
+        if (auto* slider = findTrackSlider (reference.track, reference.componentId))
+        {
+            slider->setValue (value, juce::dontSendNotification);
+            slider->repaint();
+            sliderValueChanged (slider);
+        }
+    };
+}
+
+PSlider* PeloxKvt1AudioProcessorEditor::findTrackSlider (int track, const juce::String& componentId)
+{
+    if (track < 0 || track >= EngineLimits::numTracks || componentId.isEmpty())
+        return nullptr;
+
+    for (auto* slider : trackControls[track].sliders())
+        if (slider->getComponentID() == componentId)
+            return slider;
+
+    return nullptr;
+}
+
+juce::Component& PeloxKvt1AudioProcessorEditor::layoutArea()
+{
+    if (auto* window = ownerProcessor->fullScreenWindow.get())
+        return *window;
+
+    return *this;
+}
+
+//==============================================================================
 void PeloxKvt1AudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black);
-    g.setColour (juce::Colours::white);
-    g.setFont (messageFontHeight);
+    const auto& processor = *ownerProcessor;
+    g.fillAll (processor.skin.version == 2 ? juce::Colour::fromString ("FF292928") : juce::Colours::black);
 
-    const auto text = processor.isLoaded() ? juce::String ("Pelox KVT0") : processor.dataFolderMessage;
-    g.drawFittedText (text, getLocalBounds().reduced (20), juce::Justification::centred, 4);
+    if (processor.isLoaded())
+    {
+        if (! processor.fullScreenMode)
+            paintInterface (g, *this);
+
+        return;
+    }
+
+    if (processor.dataFolderMessage.isNotEmpty())
+    {
+        g.fillAll (juce::Colours::black.withAlpha (messageDarkening));
+        g.setColour (juce::Colours::orangered);
+        g.setFont (messageFontHeight);
+        g.drawFittedText (processor.dataFolderMessage, getLocalBounds(), juce::Justification::centred, 1, 0.0f);
+    }
 }
 
+void PeloxKvt1AudioProcessorEditor::paintInterface (juce::Graphics& g, juce::Component& area)
+{
+    const auto& processor = *ownerProcessor;
+    const auto& skin = processor.skin;
+    const int width = area.getWidth();
+    const int height = area.getHeight();
+
+    g.setOpacity (1.0f);
+
+    if (! interfaceBuilt || stepButtons.isEmpty())
+    {
+        g.fillAll (skin.backgroundColour);
+        return;
+    }
+
+    const bool showMuteSolo = processor.sequencer.showMuteSoloColumn;
+    const bool showEdit = processor.sequencer.showEditColumn;
+    const bool showRandom = processor.showRandomColumn;
+    const bool anyColumn = showMuteSolo || showEdit || showRandom;
+    const auto& firstCell = *stepButtons.getFirst();
+    const auto& lastCell = *stepButtons.getLast();
+
+    if (skin.version == 1)
+    {
+        g.fillAll (skin.backgroundColour);
+
+        if (skin.logoImage.isValid())
+            g.drawImageAt (skin.logoImage, 0, 0);
+
+        // The width of the left column: the shown control groups and the gaps between them.
+        int leftColumn = (showMuteSolo ? 48 : 0) + (showEdit ? 248 : 0) + (showRandom ? 214 : 0);
+
+        if (showEdit && showMuteSolo)
+            leftColumn += 14;
+
+        if (showRandom && (showEdit || showMuteSolo))
+            leftColumn += 12;
+
+        // The top bar is 40 high and the row header 22; the grid keeps 22 on each side.
+        const bool halfTracks = processor.trackSelector == 1 || processor.trackSelector == 2;
+        const int rows = halfTracks ? 4 : 8;
+        const int rowHeight = (height - 74) / (rows + 1);
+        const int stepWidth = (width - leftColumn - 44) / EngineLimits::numSteps;
+
+        g.setColour (skin.lineHColour);
+
+        for (int i = 1; i <= rows; ++i)
+        {
+            const auto y = (float) (62 + rowHeight * i);
+            g.drawLine (0.0f, y, (float) width, y, 2.0f);
+        }
+
+        g.setColour (skin.lineVColour);
+
+        for (int i = 1; i < EngineLimits::numSteps; ++i)
+        {
+            const auto x = (float) (leftColumn + 22 + stepWidth * i);
+            g.drawLine (x, 40.0f, x, (float) height, 2.0f);
+        }
+
+        const int leftBand = showMuteSolo ? 14 : showEdit ? 6 : showRandom ? 2 : 22;
+        const int bottom = lastCell.getBottom();
+        const int right = lastCell.getRight();
+
+        juce::Array<juce::Rectangle<int>> bands (juce::Rectangle<int> { 0, 40, width, 22 },
+                                                 juce::Rectangle<int> { 0, 40, leftBand, height - 40 },
+                                                 juce::Rectangle<int> { 0, bottom, width, bottom },
+                                                 juce::Rectangle<int> { right, 40, width - right, height - 40 });
+
+        if (anyColumn)
+            bands.add ({ 0, lastCell.getY(), firstCell.getX(), height - lastCell.getY() });
+
+        for (auto& band : bands)
+        {
+            g.setColour (skin.backgroundColour);
+            g.fillRect (band);
+            g.setColour (skin.frameColour);
+            g.fillRect (band);
+        }
+
+        // The background is scaled once per size; a zero-sized area has nothing to cache.
+        if (width > 0 && height > 0)
+        {
+            if (backgroundCache.isNull() || backgroundCache.getWidth() != width ||
+                backgroundCache.getHeight() != height)
+            {
+                backgroundCache = juce::Image (juce::Image::ARGB, width, height, true);
+                juce::Graphics cacheGraphics (backgroundCache);
+                cacheGraphics.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+                if (skin.backgroundImage.isValid())
+                    cacheGraphics.drawImage (skin.backgroundImage, 0, 0, width, height, 0, 0,
+                                             skin.backgroundImage.getWidth(), skin.backgroundImage.getHeight());
+            }
+
+            g.setOpacity (skin.backgroundOpacity);
+            g.drawImageAt (backgroundCache, 0, 0);
+        }
+
+        return;
+    }
+
+    drawBackgroundSlices (g, skin.backgroundSlices, width, height);
+
+    if (skin.undoBackgroundImage.isValid())
+        g.drawImageAt (skin.undoBackgroundImage, 344, 128);
+
+    if (anyColumn)
+    {
+        const int firstRow = processor.trackSelector == 2 ? 4 : 0;
+        const int lastRow = processor.trackSelector == 1 ? 3 : EngineLimits::numTracks - 1;
+        const int left = skin.offsets[0];
+        const int right = skin.offsets[2];
+
+        for (int row = firstRow; row <= lastRow; ++row)
+        {
+            const int y = stepButtons[row * EngineLimits::numSteps]->getBottom();
+            const juce::Rectangle<int> separator (left - 10, y - 2, width - right - left, 1);
+            g.setColour (juce::Colour::fromString ("8896959A"));
+            g.fillRect (separator);
+            g.setColour (juce::Colour::fromString ("4496959A"));
+            g.fillRect (separator);
+        }
+    }
+}
+
+void PeloxKvt1AudioProcessorEditor::resized()
+{
+    if (ownerProcessor->fullScreenMode || ! interfaceBuilt)
+        return;
+
+    layoutInterface (layoutArea());
+    stepRedrawRequests.fetch_add (1);
+}
+
+bool PeloxKvt1AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    return handleKeyPress (key, *this);
+}
+
+//==============================================================================
+void PeloxKvt1AudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == nullptr)
+        return;
+
+    const auto id = slider->getComponentID();
+
+    if (id.isEmpty() || ! id.contains ("="))
+        return;
+
+    const int track = id.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+
+    if (track < 0 || track >= EngineLimits::numTracks)
+        return;
+
+    const auto value = (float) slider->getValue();
+    auto& target = ownerProcessor->sequencer.tracks[track];
+
+    // The first key the ID contains wins: no key occurs inside another one.
+    const std::pair<const char*, RelaxedAtomic<float> SequencerTrack::*> plainKeys[] = {
+        { "Volume", &SequencerTrack::volume },
+        { "Attack", &SequencerTrack::attack },
+        { "Decay", &SequencerTrack::decay },
+        { "Speed", &SequencerTrack::speed },
+        { "Pan", &SequencerTrack::pan },
+        { "RndVelMin", &SequencerTrack::rndVelMin },
+        { "RndVelMax", &SequencerTrack::rndVelMax },
+        { "Random", &SequencerTrack::probability },
+    };
+
+    for (auto& [key, field] : plainKeys)
+    {
+        if (id.contains (key))
+        {
+            target.*field = value;
+            return;
+        }
+    }
+
+    // The Euclidean sliders regenerate the track's steps, but only for a real change.
+    const std::pair<const char*, RelaxedAtomic<float> SequencerTrack::*> euclideanKeys[] = {
+        { "EuclideanBeats", &SequencerTrack::euclideanBeats },
+        { "EuclideanOffset", &SequencerTrack::euclideanOffset },
+    };
+
+    for (auto& [key, field] : euclideanKeys)
+    {
+        if (id.contains (key))
+        {
+            if ((float) (target.*field) == value)
+                return;
+
+            target.*field = value;
+            ownerProcessor->applyEuclidean (track);
+            refreshRequests.fetch_add (1);
+            return;
+        }
+    }
+}
+
+//==============================================================================
+void PeloxKvt1AudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
+{
+    const auto& processor = *ownerProcessor;
+
+    if (processor.dataFolderMessage.isNotEmpty())
+    {
+        chooseDataFolder();
+        return;
+    }
+
+    if (processor.fullScreenMode)
+        return;
+
+    const auto position = event.getPosition();
+    bool inLogoCorner = false;
+
+    if (processor.skin.version == 1)
+        inLogoCorner = position.x < aboutCornerWidthV1 && position.y < aboutCornerHeightV1;
+    else if (processor.skin.version == 2)
+        inLogoCorner = position.x < aboutCornerWidthV2 && position.y < aboutCornerHeightV2;
+
+    if (inLogoCorner)
+        showAboutBox();
+}
+
+void PeloxKvt1AudioProcessorEditor::chooseDataFolder()
+{
+    auto& processor = *ownerProcessor;
+    const auto chosen = Notifier::seam().chooseFolder (juce::String (productName) + " Data Folder", juce::File());
+
+    if (chosen == juce::File())
+    {
+        repaint();
+        return;
+    }
+
+    processor.dataPath = juce::File::addTrailingSeparator (chosen.getFullPathName());
+    const auto& path = processor.dataPath;
+    const bool valid = path.isNotEmpty() && juce::File (path).isDirectory() && juce::File (path + "Skins").exists();
+
+    if (valid)
+    {
+        writeRegistryString ("Data Path", path);
+
+        // The loader applies a state the host handed over before the folder was known.
+        processor.loadSettingsAndSkin();
+
+        if (processor.isLoaded())
+        {
+            processor.dataFolderMessage = {};
+            startInterface();
+        }
+    }
+    else
+    {
+        processor.dataPath = {};
+        processor.dataFolderMessage = invalidFolderMessage;
+    }
+
+    repaint();
+}
+
+void PeloxKvt1AudioProcessorEditor::showAboutBox()
+{
+    juce::AlertWindow about ({}, {}, juce::MessageBoxIconType::NoIcon);
+    about.setLookAndFeel (lookAndFeel.get());
+    about.addTextBlock (juce::String (productName) + "\nDrum pattern step sequencer and sample player\n\nVersion " +
+                        productVersion);
+    about.addButton ("Close", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    Notifier::seam().runDialog (about);
+    about.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void PeloxKvt1AudioProcessorEditor::timerCallback()
+{
+    stopTimer();
+    auto& processor = *ownerProcessor;
+
+    // Full-screen upkeep: the window stays over the whole main display.
+    if (processor.fullScreenMode && processor.fullScreenWindow != nullptr &&
+        processor.fullScreenWindow->getPosition() != juce::Point<int>())
+    {
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        {
+            auto& window = *processor.fullScreenWindow;
+            window.setBounds (display->totalArea);
+
+            if (auto* content = fullScreenContent.getComponent())
+                content->setBounds (0, 0, window.getWidth(), window.getHeight());
+
+            layoutInterface (window);
+            window.repaint();
+
+            if (auto* content = fullScreenContent.getComponent())
+                content->repaint();
+
+            window.toFront (true);
+        }
+    }
+
+    // The track-name and status overlay goes after its show time.
+    if (overlayShownAt != 0 &&
+        juce::Time::getApproximateMillisecondCounter() - overlayShownAt > (juce::uint32) processor.trackNameShowTime)
+    {
+        overlayShownAt = 0;
+        overlayLabel.setVisible (false);
+    }
+
+    serveEngineHandOffs();
+
+    if (openClockMatrixRequest)
+    {
+        openClockMatrixRequest = false;
+        auto window = OwnedWindow<PClockMatrixWindow> (new PClockMatrixWindow());
+
+        for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)
+            window->openingTicks[(size_t) tick] = processor.sequencer.clockMatrix[tick];
+
+        processor.clockMatrixWindow = std::move (window);
+    }
+
+    if (firstTimerTick && interfaceBuilt && patternButton != nullptr)
+    {
+        firstTimerTick = false;
+        patternLabelRequests.fetch_add (1);
+        refreshRequests.fetch_add (1);
+    }
+
+    serveCounters();
+
+    if (closeFullScreenRequest.load())
+    {
+        processor.fullScreenWindow.reset();
+        closeFullScreenRequest.store (false);
+    }
+
+    if (rebuildInterfaceRequest.load())
+    {
+        if (processor.fullScreenMode)
+        {
+            openFullScreenInterface();
+        }
+        else
+        {
+            buildInterface (*this);
+            // Never below the constrainer's minimum, which the resize corner enforces only while dragging.
+            setSize (juce::jmax (rebuildWidth, constrainer.getMinimumWidth()),
+                     juce::jmax (rebuildHeight, constrainer.getMinimumHeight()));
+        }
+
+        rebuildInterfaceRequest.store (false);
+    }
+
+    startTimer (tickIntervalMs);
+}
+
+void PeloxKvt1AudioProcessorEditor::serveEngineHandOffs()
+{
+    auto& processor = *ownerProcessor;
+
+    const int windowToClose = processor.flashWindowToClose.exchange (-1);
+
+    if (windowToClose >= 0 && windowToClose < (int) processor.flashWindows.size())
+        processor.flashWindows.erase (processor.flashWindows.begin() + windowToClose);
+
+    if (const auto fired = processor.flashRequests.exchange (0); fired != 0)
+    {
+        for (auto& window : processor.flashWindows)
+        {
+            const int track = window != nullptr ? window->flashTrack : -1;
+
+            if (track >= 0 && track < EngineLimits::numTracks && (fired & (1u << track)) != 0)
+                window->startFlash();
+        }
+    }
+
+    if (processor.transportDisplayRequest.exchange (false))
+    {
+        if (playButton != nullptr)
+        {
+            setToggleColours (*playButton, processor.sequencer.playing);
+            playButton->repaint();
+        }
+
+        refreshVariationButtons();
+    }
+
+    if (processor.playColumnRequest.exchange (false))
+    {
+        const int playingColumn = processor.sequencer.currentStep;
+
+        if (stepButtons.size() == numCells)
+        {
+            if (! isValidColumn (lastPlayColumn))
+            {
+                for (auto* cell : stepButtons)
+                    cell->repaint();
+            }
+            else
+            {
+                for (int row = 0; row < numRows; ++row)
+                    stepButtons[row * EngineLimits::numSteps + lastPlayColumn]->repaint();
+            }
+
+            if (isValidColumn (playingColumn))
+                for (int row = 0; row < numRows; ++row)
+                    stepButtons[row * EngineLimits::numSteps + playingColumn]->repaint();
+        }
+
+        // A column out of range is not remembered, so the next hand-off repaints every cell.
+        lastPlayColumn = isValidColumn (playingColumn) ? playingColumn : -1;
+    }
+
+    if (const auto changed = processor.euclideanRequests.exchange (0); changed != 0)
+    {
+        bool anyTrack = false;
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+        {
+            if ((changed & (1u << track)) != 0)
+            {
+                processor.applyEuclidean (track);
+                anyTrack = true;
+            }
+        }
+
+        if (anyTrack)
+            refreshRequests.fetch_add (1);
+    }
+}
+
+void PeloxKvt1AudioProcessorEditor::serveCounters()
+{
+    // Each counter is served once per tick and decremented by one afterwards, so a raise that arrives while
+    // it is being served waits for the next tick instead of being lost.
+    const auto serve = [this] (std::atomic<int>& counter, ServedRequest kind, auto&& work)
+    {
+        if (counter.load() <= 0)
+            return;
+
+        work();
+
+        if (requestServedProbe)
+            requestServedProbe (kind);
+
+        counter.fetch_sub (1);
+    };
+
+    serve (refreshRequests, ServedRequest::refresh, [this] { refreshInterface(); });
+    serve (layoutRequests, ServedRequest::layout, [this] { layoutInterface (layoutArea()); });
+    serve (patternLabelRequests, ServedRequest::patternLabel, [this] { updatePatternLabel(); });
+    serve (stepRedrawRequests, ServedRequest::stepRedraw,
+           [this]
+           {
+               for (auto* cell : stepButtons)
+               {
+                   cell->paintedValues[0] = 0xFF;
+                   cell->paintedValues[1] = 0xFF;
+                   cell->repaint();
+               }
+           });
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* PeloxKvt1AudioProcessor::createEditor()
 {
     return new PeloxKvt1AudioProcessorEditor (*this);

@@ -1,20 +1,130 @@
 #pragma once
 
 #include "engine/processor/PluginProcessor.h"
+#include "ui/controls/TrackControls.h"
+#include "ui/lookandfeel/PKVT1LookAndFeel.h"
+#include "ui/stepgrid/PKVT1Button.h"
+#include "ui/windows/PComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The processor's editor. Until the data folder has loaded it shows only the processor's message. */
-class PeloxKvt1AudioProcessorEditor : public juce::AudioProcessorEditor
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/**
+    The processor's editor: the content of the program's main window. It owns every control of the interface
+    (built into itself, or in full-screen mode into the full-screen window's content), its look and feel, and
+    the request counters and flags through which the engine, the windows and the commands ask for work; its
+    timer serves them all, one request of each kind per tick.
+
+    Until the data folder has loaded it shows only the processor's message, and a click opens the folder
+    chooser.
+
+    Everything here runs on the message thread. The audio thread reaches only refreshRequests and
+    patternLabelRequests, which live in the processor (it bumps them only while an editor is active).
+*/
+class PeloxKvt1AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                      public juce::Button::Listener,
+                                      public juce::Timer,
+                                      public juce::Slider::Listener
 {
 public:
     explicit PeloxKvt1AudioProcessorEditor (PeloxKvt1AudioProcessor&);
     ~PeloxKvt1AudioProcessorEditor() override;
 
-    void paint (juce::Graphics&) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void timerCallback() override;
+    void sliderValueChanged (juce::Slider* slider) override;
+
+    /** Paints the interface's background and grid for the area's size: the editor's, or the full-screen
+        window's. */
+    void paintInterface (juce::Graphics& g, juce::Component& area);
+
+    /** Creates every control of the interface into parent (the editor, or the full-screen content), then asks
+        the timer for a layout and a refresh. Safe to run again: it starts by emptying the parent. */
+    void buildInterface (juce::Component& parent);
+
+    // Served by the timer; their full behaviour comes with the layout, refresh, keys and full-screen code.
+    void refreshInterface();
+    void updatePatternLabel();
+    void layoutInterface (juce::Component& area);
+    void refreshVariationButtons();
+    void setToggleColours (juce::Button& button, bool on);
+    void openFullScreenInterface();
+    bool handleKeyPress (const juce::KeyPress& key, juce::Component& messageArea);
+
+    /** The track slider that a component ID names, or null when there is none (any track, any ID). */
+    PSlider* findTrackSlider (int track, const juce::String& componentId);
+
+    /** The area the layout fills: the full-screen window when one exists, else the editor. */
+    juce::Component& layoutArea();
+
+    static constexpr const char* productName = "Pelox KVT0";
+    static constexpr const char* productVersion = "1.1.4";
+    static constexpr const char* invalidFolderMessage =
+        "This is not a valid data folder or files are missing. Try again.";
+
+    /** What the timer served, for tests that watch the order of serving. */
+    enum class ServedRequest
+    {
+        refresh,
+        layout,
+        patternLabel,
+        stepRedraw
+    };
+
+    //==============================================================================
+    std::unique_ptr<juce::TextButton> settingsButton;
+    std::unique_ptr<juce::TextButton> nextPatternButton, previousPatternButton;
+    std::unique_ptr<juce::TextButton> variationButtons[EngineLimits::numVariations];
+    std::unique_ptr<juce::TextButton> mirrorButton;
+    std::unique_ptr<juce::TextButton> openInterfaceButton;
+    std::unique_ptr<juce::TextButton> editButton, patternButton, playButton, trackSelectorButton, muteSoloButton,
+        undoButton, redoButton, helpButton, closeButton, randomButton;
+    std::unique_ptr<juce::ToggleButton> fullscreenToggle;
+    juce::Label menuLine1, menuLine2;
+    juce::Image backgroundCache;
+    juce::Label overlayLabel;
+    std::unique_ptr<PKVT1LookAndFeel> lookAndFeel;
+    juce::ComponentBoundsConstrainer constrainer;
+    std::unique_ptr<juce::ResizableCornerComponent> resizer;
+    PeloxKvt1AudioProcessor* ownerProcessor;
+    TrackControls trackControls[EngineLimits::numTracks];
+    juce::OwnedArray<PKVT1Button> stepButtons;
+    juce::Component::SafePointer<PComponent> fullScreenContent; // owned by the full-screen window
+    bool interfaceBuilt = false;
+    juce::uint32 overlayShownAt = 0; // approximate millisecond counter when shown; 0 = not shown
+    int overlayTrack = 99;           // 99 = none
+    bool openClockMatrixRequest = false;
+    bool firstTimerTick = true;
+    std::atomic<int>& refreshRequests;      // the processor's, so the audio thread never reaches the editor
+    std::atomic<int>& patternLabelRequests; // the processor's
+    std::atomic<int> layoutRequests { 0 };
+    std::atomic<int> stepRedrawRequests { 0 };
+    std::atomic<bool> closeFullScreenRequest { false };
+    std::atomic<bool> rebuildInterfaceRequest { false };
+    int trackOverride = -1;  // row for the next component-ID command; 8 = the accent row
+    int lastPlayColumn = -1; // column repainted for the last playing-column hand-off; -1 = none
+
+    /** Called after each served counter request and before its counter is decremented; tests only. */
+    std::function<void (ServedRequest)> requestServedProbe;
+
+    // Timer periods.
+    static constexpr int firstTickDelayMs = 200;
+    static constexpr int tickIntervalMs = 50;
 
 private:
-    PeloxKvt1AudioProcessor& processor;
+    void chooseDataFolder();
+    void showAboutBox();
+    void installSliderHooks();
+    void startInterface();
+    void serveEngineHandOffs();
+    void serveCounters();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PeloxKvt1AudioProcessorEditor)
 };
