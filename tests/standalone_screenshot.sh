@@ -29,20 +29,27 @@ fi
 "$program" > "$home/program.log" 2>&1 &
 pid=$!
 
-# Wait for the window to be mapped, then for its first paint.
-window=
-for _ in $(seq 1 100); do
+# Finds the program's window and its geometry. The window may first appear at a small size before the editor
+# gives it its own, so the geometry is read again at every try below.
+smallest_side=200
+locate_window() {
     window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0"/ { print $1; exit }')
-    [ -n "$window" ] && break
+    [ -n "$window" ] || return 1
+    geometry=$(xwininfo -id "$window" 2>/dev/null) || return 1
+    x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
+    y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
+    width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
+    height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
+    region="${width}x${height}+${x}+${y}"
+    [ "$width" -ge "$smallest_side" ] && [ "$height" -ge "$smallest_side" ]
+}
+
+window=
+for _ in $(seq 1 300); do
+    locate_window && break
     sleep 0.1
 done
-[ -n "$window" ] || { echo "no window appeared"; cat "$home/program.log"; exit 1; }
-geometry=$(xwininfo -id "$window")
-x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
-y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
-width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
-height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
-echo "window $window at $x,$y size ${width}x$height"
+locate_window || { echo "no window of the editor's size appeared (last: '$window' ${width:-?}x${height:-?})"; cat "$home/program.log"; exit 1; }
 
 # Counts the pixels of a region of the screenshot whose colour is near the given hex colour.
 count_near() {
@@ -51,9 +58,7 @@ count_near() {
         -fill black +opaque white -format "%[fx:mean*w*h]" info:
 }
 
-region="${width}x${height}+${x}+${y}"
-
-# Takes a screenshot until the window shows what it should (its first paint may take a moment), at most 10 s.
+# Takes a screenshot until the window shows what it should (its first paint may take a moment), at most 20 s.
 shows_expected() {
     import -window root "$screenshot"
     if [ "$skin" = "--no-data-folder" ]; then
@@ -65,10 +70,11 @@ shows_expected() {
     fi
 }
 
-for _ in $(seq 1 40); do
-    shows_expected && break
+for _ in $(seq 1 80); do
+    locate_window && shows_expected && break
     sleep 0.25
 done
+echo "window $window at $x,$y size ${width}x$height"
 
 if [ "$skin" = "--no-data-folder" ]; then
     found=$(count_near "$region" "FF4500")

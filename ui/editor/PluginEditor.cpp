@@ -2,7 +2,7 @@
 
 #include "engine/platform/Notifier.h"
 #include "engine/platform/RegistryStandIn.h"
-#include "ui/editor/BackgroundPainter.h"
+#include "ui/lookandfeel/PKVT1LookAndFeel.h"
 #include "ui/windows/FullScreenFlashWindow.h"
 #include "ui/windows/FullScreenWindow.h"
 #include "ui/windows/PClockMatrixWindow.h"
@@ -264,7 +264,7 @@ void PeloxKvt1AudioProcessorEditor::paintInterface (juce::Graphics& g, juce::Com
         return;
     }
 
-    drawBackgroundSlices (g, skin.backgroundSlices, width, height);
+    PKVT1LookAndFeel::drawNineSlice (g, skin.backgroundSlices, 0, 0, width, height, true);
 
     if (skin.undoBackgroundImage.isValid())
         g.drawImageAt (skin.undoBackgroundImage, 344, 128);
