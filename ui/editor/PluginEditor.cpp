@@ -545,7 +545,7 @@ void PeloxKvt1AudioProcessorEditor::serveEngineHandOffs()
     {
         if (playButton != nullptr)
         {
-            setToggleColours (*playButton, processor.sequencer.playing);
+            setToggleColours (*playButton, processor.sequencer.playing, false);
             playButton->repaint();
         }
 

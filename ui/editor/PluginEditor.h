@@ -49,12 +49,27 @@ public:
         the timer for a layout and a refresh. Safe to run again: it starts by emptying the parent. */
     void buildInterface (juce::Component& parent);
 
-    // Served by the timer; their full behaviour comes with the layout, refresh, keys and full-screen code.
+    /** Copies the engine's state into the controls: switch colours, the page of cells and track rows shown,
+        the three optional columns, the track buttons' texts and colours, every slider's value (without
+        notification, so no undo entry is made). Served by the timer once per refreshRequests. */
     void refreshInterface();
+
+    /** The pattern button's text ("Pattern 01") and colours: the queued pattern in the playing colours while
+        one waits, else the current pattern in the off colours. */
     void updatePatternLabel();
+
+    /** Gives the controls their bounds for the area's size (see InterfaceLayout); controls the layout does not
+        place keep their bounds. Also sets the stacking order of the track sliders, and with version-2 skins
+        hides the menu lines and the "V" labels and greys six track labels. */
     void layoutInterface (juce::Component& area);
+
+    /** Recolours the four variation buttons for the edited and playing variation and repaints every cell. */
     void refreshVariationButtons();
-    void setToggleColours (juce::Button& button, bool on);
+
+    /** A button's fill, text and outline colours for off, on, or playing (playing wins over on); repaints it. */
+    void setToggleColours (juce::Button& button, bool on, bool playing);
+
+    // Their full behaviour comes with the keys and full-screen code.
     void openFullScreenInterface();
     bool handleKeyPress (const juce::KeyPress& key, juce::Component& messageArea);
 
