@@ -3,6 +3,7 @@
 
 #include "DataFolderFixture.h"
 #include "EditorFixture.h"
+#include "MouseEventBuilder.h"
 #include "ProcessorHarness.h"
 
 #include "ui/editor/PluginEditor.h"
@@ -65,12 +66,7 @@ namespace
     juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
                                    juce::ModifierKeys modifiers = {})
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, position, modifiers, juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
-                                 &component, now, position, now, 1, false);
+        return makeMouseEvent (component, position, position, modifiers);
     }
 
     int connectedEdges (const juce::Button& button)
