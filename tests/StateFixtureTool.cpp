@@ -4,9 +4,13 @@
 //                                                       state of an older version; its newest form goes to
 //                                                       <expected>
 //   pelox_state_fixture compare <settings> <expected>   0 when the settings file's "filterState" holds <expected>
+//   pelox_state_fixture steps <settings>                the step bytes of the saved state's pattern 1, variation
+//                                                       A: a line "track <t> <first halves> | <second halves>"
+//                                                       for each track
 
 #include "ProcessorHarness.h"
 #include "StateStreamBuilder.h"
+#include "engine/platform/Notifier.h"
 
 #include <iostream>
 
@@ -93,6 +97,42 @@ namespace
         std::cout << "saved state matches (" << saved.getSize() << " bytes)" << std::endl;
         return 0;
     }
+
+    int printSteps (const juce::File& settingsFile)
+    {
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        juce::MemoryBlock saved;
+
+        if (! saved.fromBase64Encoding (settings.getValue ("filterState")) || saved.isEmpty())
+        {
+            std::cerr << "no saved state in " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        const Notifier::ScopedHandler printMessages (
+            [] (Notifier::Icon, const juce::String& title, const juce::String& text)
+            { std::cerr << title << ": " << text << std::endl; });
+        ProcessorHarness harness;
+        harness->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+        {
+            const auto& steps = harness->sequencer.tracks[track].steps;
+            std::cout << "track " << track;
+
+            for (int half = 0; half < EngineLimits::numHalves; ++half)
+            {
+                std::cout << (half == 0 ? "" : " |");
+
+                for (int step = 0; step < EngineLimits::numSteps; ++step)
+                    std::cout << " " << (int) steps.at (0, 0, half, step);
+            }
+
+            std::cout << "\n";
+        }
+
+        return 0;
+    }
 } // namespace
 
 int main (int argc, char* argv[])
@@ -111,7 +151,11 @@ int main (int argc, char* argv[])
     if (command == "compare" && argc == 4)
         return compare (argument (2), argument (3));
 
+    if (command == "steps" && argc == 3)
+        return printSteps (argument (2));
+
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
+                 " | steps <file>"
               << std::endl;
     return 2;
 }

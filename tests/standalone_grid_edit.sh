@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The step grid used as a person uses it: starts the standalone program on a copy of the bundled data folder,
+# edits steps with real pointer events (xdotool) at the cells' positions that the layout function gives, keeps a
+# screenshot of the edited grid, quits through the window's close request and checks the step bytes of the
+# state the program saved.
+# Usage: standalone_grid_edit.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
+#        <data folder> <out.png>
+# Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
+set -euo pipefail
+
+program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshot=$7
+home=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+export HOME=$home
+mkdir -p "$HOME/.config"
+cp -r "$data_folder" "$home/data"
+"$registry" set "$home/data"
+
+# Where the cells are, in the editor's coordinates, from the same layout the program uses.
+"$probe" "$home/data" > "$home/grid.txt"
+read -r _ editor_width editor_height < <(grep '^editor ' "$home/grid.txt")
+read -r _ corner_zone move_y_range _ < <(grep '^zones ' "$home/grid.txt")
+
+"$close_window" --intern
+"$program" > "$home/program.log" 2>&1 &
+pid=$!
+
+# The window appears first at a small size; wait until it is the editor's size plus its frame.
+window= geometry=
+for _ in $(seq 1 300); do
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0"/ { print $1; exit }')
+    if [ -n "$window" ] && geometry=$(xwininfo -id "$window" 2>/dev/null); then
+        width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
+        height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
+        [ "$width" -ge "$editor_width" ] && [ "$height" -gt "$editor_height" ] && break
+    fi
+    sleep 0.1
+done
+[ "${width:-0}" -ge "$editor_width" ] || { echo "no window of the editor's size appeared"; cat "$home/program.log"; exit 1; }
+window_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
+window_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
+
+# The editor fills the window below its title bar, inside a frame as thick at the sides as at the bottom.
+frame=$(((width - editor_width) / 2))
+editor_x=$((window_x + frame))
+editor_y=$((window_y + height - frame - editor_height))
+echo "window ${width}x$height at $window_x,$window_y; editor ${editor_width}x$editor_height at $editor_x,$editor_y"
+sleep 1 # the first paint and the editor's first timer tick
+
+# A point of a cell on the screen: x and y given as fractions (in thousandths) of the cell, or, with a
+# leading "+", as pixels from its left or top edge.
+cell_point() {
+    local track=$1 step=$2 fx=$3 fy=$4
+    read -r _ _ _ cx cy cw ch < <(awk -v t="$track" -v s="$step" '$1 == "cell" && $2 == t && $3 == s' "$home/grid.txt")
+    [ -n "${cw:-}" ] || { echo "cell $track,$step is not placed" >&2; return 1; }
+    local px py
+    if [[ $fx == +* ]]; then px=$((cx + ${fx#+})); else px=$((cx + cw * fx / 1000)); fi
+    if [[ $fy == +* ]]; then py=$((cy + ${fy#+})); else py=$((cy + ch * fy / 1000)); fi
+    echo "$((editor_x + px)) $((editor_y + py))"
+}
+
+click_cell() {
+    read -r x y < <(cell_point "$1" "$2" 500 500)
+    xdotool mousemove --sync "$x" "$y" click 1
+    sleep 0.6 # longer than a double click's interval: the next click is a click of its own
+}
+
+# Presses at a point of a cell, moves the pointer by dy in a few steps, and releases.
+drag_cell() {
+    local track=$1 step=$2 fx=$3 fy=$4 dy=$5
+    read -r x y < <(cell_point "$track" "$step" "$fx" "$fy")
+    xdotool mousemove --sync "$x" "$y" mousedown 1
+    for part in 1 2 3 4; do
+        sleep 0.05
+        xdotool mousemove --sync "$x" "$((y + dy * part / 4))"
+    done
+    sleep 0.1
+    xdotool mouseup 1
+    sleep 0.6
+}
+
+# Track 1, step 1: one click turns the first half on. Track 2, step 3: two clicks turn both halves on.
+click_cell 0 0
+click_cell 1 2
+click_cell 1 2
+# Track 3, step 5: a press in the cell's left zone dragged 60 pixels up raises the first half to 60.
+drag_cell 2 4 "+$((corner_zone / 2))" 500 -60
+# Track 4, step 9: a press in the middle dragged down between four and five times the gesture distance turns
+# the first half of every step from there to the row's end on.
+drag_cell 3 8 500 500 $((move_y_range * 9 / 2))
+
+sleep 0.3
+import -window root "$screenshot"
+
+# Quit as a user does: the window's close request, repeated until the program has gone.
+for round in $(seq 1 150); do
+    kill -0 "$pid" 2>/dev/null || break
+    [ $((round % 5)) -eq 1 ] && { "$close_window" "Pelox KVT0" || true; }
+    sleep 0.2
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not quit after its window was closed"
+    cat "$home/program.log"
+    exit 1
+fi
+wait "$pid" || true
+pid=
+
+"$fixture" steps "$HOME/.config/Pelox KVT0.settings" > "$home/steps.txt"
+cat "$home/steps.txt"
+
+expect_row() {
+    local track=$1 expected=$2
+    local actual
+    actual=$(awk -v t="$track" '$1 == "track" && $2 == t { $1 = ""; $2 = ""; sub (/^ +/, ""); print }' "$home/steps.txt")
+    if [ "$actual" != "$expected" ]; then
+        echo "track $((track + 1)): expected '$expected', saved '$actual'"
+        return 1
+    fi
+}
+
+zeros="0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+status=0
+expect_row 0 "127 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 | $zeros" || status=1
+expect_row 1 "0 0 127 0 0 0 0 0 0 0 0 0 0 0 0 0 | 0 0 127 0 0 0 0 0 0 0 0 0 0 0 0 0" || status=1
+expect_row 2 "0 0 0 0 60 0 0 0 0 0 0 0 0 0 0 0 | $zeros" || status=1
+expect_row 3 "0 0 0 0 0 0 0 0 127 127 127 127 127 127 127 127 | $zeros" || status=1
+for track in 4 5 6 7; do
+    expect_row "$track" "$zeros | $zeros" || status=1
+done
+[ "$status" -eq 0 ] && echo "the saved steps are the ones the pointer wrote"
+exit "$status"
