@@ -1,0 +1,280 @@
+// Times the interface as the main window shows it, for each bundled skin at the smallest editor (1280 x 688) and a
+// full-HD one (1920 x 1080):
+//  - a paint of the whole editor and all its children into an image, the first one (caches cold) and the median
+//    of repeated ones (caches warm);
+//  - the editor's timer ticks while a pattern plays: the tick itself, then the repaint it asked for, painted the
+//    way a window paints its dirty region (clipped to it), with the number of step cells inside that region.
+// The processor loads a copy of the bundled data folder through the registry stand-in, as the program does.
+// Run from a Release build: build/bench/InterfaceBench [ticks [skin]] (one skin only, for profiling)
+
+#include "BenchProcessor.h"
+#include "engine/datafolder/DataFolderFiles.h"
+#include "engine/platform/RegistryStandIn.h"
+#include "ui/editor/PluginEditor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int warmPaints = 30;         // the median of these is the warm figure
+    constexpr int maximumSettleTicks = 10; // ticks to serve the build's refresh, layout and label requests
+    int playingTicks = 16;                 // ticks timed while playing; the first argument may change it
+
+    double millisecondsSince (std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    /** Stands on the editor in place of a window's repaint manager: every repaint of the editor or of a child
+        reaches the top component, which hands the area to its cached image; this one only collects the areas
+        (the editor is painted with paintEntireComponent, which never asks a cached image to paint). */
+    class DirtyRegionRecorder : public juce::CachedComponentImage
+    {
+    public:
+        explicit DirtyRegionRecorder (juce::Component& ownerToUse) : owner (ownerToUse) {}
+
+        void paint (juce::Graphics&) override {}
+
+        bool invalidateAll() override
+        {
+            region.add (owner.getLocalBounds());
+            return true;
+        }
+
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            region.add (area);
+            return true;
+        }
+
+        void releaseResources() override {}
+
+        juce::RectangleList<int> region;
+
+    private:
+        juce::Component& owner;
+    };
+
+    /** Paints the editor as its window would: the whole component tree, clipped to the region. */
+    double paintRegion (juce::Component& editor, juce::Image& target, const juce::RectangleList<int>& region)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        juce::Graphics g (target);
+
+        if (g.reduceClipRegion (region))
+            editor.paintEntireComponent (g, true);
+
+        return millisecondsSince (start);
+    }
+
+    /** A copy of the bundled data folder whose settings choose the skin and the window size. */
+    struct DataFolderCopy
+    {
+        DataFolderCopy (const juce::String& skinName, int width, int height)
+        {
+            root.createDirectory();
+            const juce::File source (juce::String (PELOX_SOURCE_DIR) + "/data");
+
+            if (! source.copyDirectoryTo (root))
+                std::fprintf (stderr, "cannot copy %s\n", source.getFullPathName().toRawUTF8());
+
+            juce::PropertiesFile::Options options;
+            options.millisecondsBeforeSaving = -1;
+            juce::PropertiesFile settings (root.getChildFile (DataFolderFiles::settingsFileName), options);
+            settings.setValue ("Skin", skinName);
+            settings.setValue ("WindowSizeW", width);
+            settings.setValue ("WindowSizeH", height);
+            settings.save();
+            writeRegistryString ("Data Path", root.getFullPathName());
+        }
+
+        ~DataFolderCopy()
+        {
+            writeRegistryString ("Data Path", {});
+            root.deleteRecursively();
+        }
+
+        juce::File root { juce::File::createTempFile ("pelox-bench-data") };
+    };
+
+    /** Every track gets a few steps in every variation of pattern 0 (the current one), the accent row too. */
+    void setUpPattern (PeloxKvt1AudioProcessor& processor)
+    {
+        auto& sequencer = processor.sequencer;
+        const int stepEvery[] = { 4, 8, 2, 4, 16, 3, 5, 7 };
+
+        for (int row = 0; row <= EngineLimits::accentRow; ++row)
+            if (auto* steps = sequencer.rowSteps (row))
+                for (int variation = 0; variation < EngineLimits::numVariations; ++variation)
+                    for (int step = row % 3; step < EngineLimits::numSteps;
+                         step += row < EngineLimits::numTracks ? stepEvery[row] : 4)
+                        steps->at (0, variation, 0, step) = (uint8_t) (127 - 9 * row);
+    }
+
+    int areaOf (const juce::RectangleList<int>& region)
+    {
+        int pixels = 0;
+
+        for (auto& area : region)
+            pixels += area.getWidth() * area.getHeight();
+
+        return pixels;
+    }
+
+    struct CellCount
+    {
+        int cells = 0;  // step cells inside the region
+        int others = 0; // other visible children inside it
+    };
+
+    CellCount countRepainted (PeloxKvt1AudioProcessorEditor& editor, const juce::RectangleList<int>& region)
+    {
+        CellCount count;
+
+        for (auto* child : editor.getChildren())
+        {
+            if (! child->isVisible() || ! region.intersects (child->getBounds()))
+                continue;
+
+            if (dynamic_cast<PKVT1Button*> (child) != nullptr)
+                ++count.cells;
+            else
+                ++count.others;
+        }
+
+        return count;
+    }
+
+    void runCase (const juce::String& skinName, int width, int height)
+    {
+        DataFolderCopy folder (skinName, width, height);
+        auto processor = makeBenchProcessor (sampleRate, blockSize);
+
+        if (! processor->isLoaded())
+        {
+            std::printf ("%s: the data folder did not load: %s\n", skinName.toRawUTF8(),
+                         processor->dataFolderMessage.toRawUTF8());
+            return;
+        }
+
+        setUpPattern (*processor);
+        auto* editor = dynamic_cast<PeloxKvt1AudioProcessorEditor*> (processor->createEditorIfNeeded());
+
+        if (editor == nullptr)
+        {
+            std::printf ("%s: no editor\n", skinName.toRawUTF8());
+            return;
+        }
+
+        editor->setVisible (true); // as in its window; repaints of hidden components go nowhere
+        auto* recorder = new DirtyRegionRecorder (*editor);
+        editor->setCachedComponentImage (recorder); // the editor owns it from here
+
+        // The first ticks serve the build's requests (refresh, layout, pattern label), as the window's first
+        // ticks would before it is shown.
+        for (int tick = 0; tick < maximumSettleTicks; ++tick)
+        {
+            editor->timerCallback();
+
+            if (editor->refreshRequests.load() <= 0 && editor->layoutRequests.load() <= 0 &&
+                editor->patternLabelRequests.load() <= 0 && editor->stepRedrawRequests.load() <= 0)
+                break;
+        }
+
+        const auto bounds = editor->getLocalBounds();
+        juce::Image window (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        const juce::RectangleList<int> everything (bounds);
+
+        const double firstPaint = paintRegion (*editor, window, everything);
+        std::vector<double> paints;
+
+        for (int i = 0; i < warmPaints; ++i)
+            paints.push_back (paintRegion (*editor, window, everything));
+
+        std::printf ("%-8s (version %d) %4d x %4d, %3d cells shown: full paint first %7.2f ms, warm median %6.2f ms "
+                     "(min %6.2f, of %d)\n",
+                     skinName.toRawUTF8(), processor->skin.version, bounds.getWidth(), bounds.getHeight(),
+                     countRepainted (*editor, everything).cells, firstPaint, median (paints),
+                     *std::min_element (paints.begin(), paints.end()), warmPaints);
+
+        // Playing: the audio of one timer interval, then the tick, then the paint of what it invalidated.
+        processor->transportRequest.store ((int) TransportRequest::start);
+        recorder->region.clear();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const int samplesPerTick = (int) (sampleRate * PeloxKvt1AudioProcessorEditor::tickIntervalMs / 1000.0);
+        int samplesDue = 0;
+        std::vector<double> tickTimes, repaintTimes;
+
+        for (int tick = 0; tick < playingTicks; ++tick)
+        {
+            for (samplesDue += samplesPerTick; samplesDue >= blockSize; samplesDue -= blockSize)
+            {
+                midi.clear();
+                processor->processBlock (buffer, midi);
+            }
+
+            const auto start = std::chrono::steady_clock::now();
+            editor->timerCallback();
+            const double tickMs = millisecondsSince (start);
+
+            auto region = recorder->region;
+            recorder->region.clear();
+            region.consolidate();
+            const double repaintMs = region.isEmpty() ? 0.0 : paintRegion (*editor, window, region);
+            const auto repainted = countRepainted (*editor, region);
+
+            // Anything invalidated while painting (nothing should be) is counted with the next tick.
+            tickTimes.push_back (tickMs);
+            repaintTimes.push_back (repaintMs);
+            std::printf ("  tick %2d  step %2d: tick %6.3f ms + repaint %6.3f ms = %6.3f ms, %3d cells and %2d other "
+                         "controls repainted, %7d pixels\n",
+                         tick, (int) processor->sequencer.currentStep, tickMs, repaintMs, tickMs + repaintMs,
+                         repainted.cells, repainted.others, areaOf (region));
+        }
+
+        std::printf ("  playing ticks: median tick %6.3f ms, median repaint %6.3f ms\n", median (tickTimes),
+                     median (repaintTimes));
+
+        processor->editorBeingDeleted (editor);
+        delete editor;
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc > 1)
+        playingTicks = juce::jmax (1, juce::String (argv[1]).getIntValue());
+
+    const juce::String onlySkin (argc > 2 ? argv[2] : "");
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto registryFile = juce::File::createTempFile ("pelox-bench-registry.xml");
+    Registry::setStandInFile (registryFile);
+
+    std::printf ("Whole-editor paints into an ARGB image on this thread; playing ticks: %d ms of audio at 48 kHz "
+                 "(blocks of %d) before each timer tick.\n",
+                 PeloxKvt1AudioProcessorEditor::tickIntervalMs, blockSize);
+
+    for (auto* skin : { "Default", "Graphite" })
+        if (onlySkin.isEmpty() || onlySkin == skin)
+            for (const auto& [width, height] : { std::pair (1280, 688), std::pair (1920, 1080) })
+                runCase (skin, width, height);
+
+    Registry::setStandInFile ({});
+    registryFile.deleteFile();
+    return 0;
+}
