@@ -8,6 +8,7 @@
 // Run from a Release build: build/bench/InterfaceBench [ticks [skin]] (one skin only, for profiling)
 
 #include "BenchProcessor.h"
+#include "DirtyRegionRecorder.h"
 #include "engine/datafolder/DataFolderFiles.h"
 #include "engine/platform/RegistryStandIn.h"
 #include "ui/editor/PluginEditor.h"
@@ -37,36 +38,6 @@ namespace
         std::sort (values.begin(), values.end());
         return values[values.size() / 2];
     }
-
-    /** Stands on the editor in place of a window's repaint manager: every repaint of the editor or of a child
-        reaches the top component, which hands the area to its cached image; this one only collects the areas
-        (the editor is painted with paintEntireComponent, which never asks a cached image to paint). */
-    class DirtyRegionRecorder : public juce::CachedComponentImage
-    {
-    public:
-        explicit DirtyRegionRecorder (juce::Component& ownerToUse) : owner (ownerToUse) {}
-
-        void paint (juce::Graphics&) override {}
-
-        bool invalidateAll() override
-        {
-            region.add (owner.getLocalBounds());
-            return true;
-        }
-
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            region.add (area);
-            return true;
-        }
-
-        void releaseResources() override {}
-
-        juce::RectangleList<int> region;
-
-    private:
-        juce::Component& owner;
-    };
 
     /** Paints the editor as its window would: the whole component tree, clipped to the region. */
     double paintRegion (juce::Component& editor, juce::Image& target, const juce::RectangleList<int>& region)

@@ -2,6 +2,7 @@
 // called directly, its handlers given hand-made events, its modal interactions answered by a scripted seam.
 
 #include "DataFolderFixture.h"
+#include "DirtyRegionRecorder.h"
 #include "EditorFixture.h"
 #include "MouseEventBuilder.h"
 #include "ProcessorHarness.h"
@@ -807,4 +808,53 @@ TEST (EditorPaint, ZeroSizedAreaMakesNoImage)
     juce::Graphics g (target);
     editor.paintInterface (g, empty);
     EXPECT_TRUE (editor.backgroundCache.isNull());
+}
+
+// While a pattern plays, a tick repaints the cells whose highlight changed: the column left and the column
+// reached, and nothing when the second 1/32 event of a step leaves the highlight where it was.
+TEST (EditorTimer, PlayingColumnRepaintsOnlyTheColumnsThatChanged)
+{
+    LoadedEditor fixture;
+    auto& editor = *fixture.editor;
+    auto& processor = *fixture.harness;
+    editor.refreshInterface(); // shows the cells of the track page
+    editor.layoutInterface (editor);
+    fixture.clearRequests();
+    auto* recorder = new DirtyRegionRecorder (editor);
+    editor.setCachedComponentImage (recorder); // owned by the editor from here
+    editor.setVisible (true);                  // a hidden component passes no repaint on
+
+    const auto columnArea = [&] (int column)
+    {
+        juce::RectangleList<int> area;
+
+        for (int row = 0; row <= EngineLimits::numTracks; ++row)
+            if (auto* cell = editor.stepButtons[row * EngineLimits::numSteps + column]; cell->isVisible())
+                area.add (cell->getBoundsInParent());
+
+        return area;
+    };
+
+    const auto tickAt = [&] (int step)
+    {
+        recorder->region.clear();
+        processor.sequencer.currentStep = step;
+        processor.playColumnRequest = true;
+        editor.timerCallback();
+        return recorder->region;
+    };
+
+    tickAt (4);
+    EXPECT_TRUE (tickAt (4).isEmpty()) << "the highlight did not move";
+
+    auto expected = columnArea (4);
+    expected.add (columnArea (5));
+    ASSERT_FALSE (expected.isEmpty());
+    auto repainted = tickAt (5);
+    repainted.consolidate();
+    expected.consolidate();
+    EXPECT_EQ (repainted.getBounds(), expected.getBounds());
+
+    for (const auto& cell : expected)
+        EXPECT_TRUE (repainted.containsRectangle (cell)) << cell.toString();
 }

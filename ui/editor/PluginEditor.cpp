@@ -556,7 +556,10 @@ void PeloxKvt1AudioProcessorEditor::serveEngineHandOffs()
     {
         const int playingColumn = processor.sequencer.currentStep;
 
-        if (stepButtons.size() == numCells)
+        // The second 1/32 event of a step leaves the highlight where it is: its cells show nothing new.
+        const bool columnMoved = ! isValidColumn (playingColumn) || playingColumn != lastPlayColumn;
+
+        if (columnMoved && stepButtons.size() == numCells)
         {
             if (! isValidColumn (lastPlayColumn))
             {
