@@ -69,6 +69,21 @@ public:
     /** A button's fill, text and outline colours for off, on, or playing (playing wins over on); repaints it. */
     void setToggleColours (juce::Button& button, bool on, bool playing);
 
+    /** Shows one of the program's menus modally (through the modal seam) in the editor's look and feel, with
+        the "[X] Close" item and a separator in front. Returns the chosen id; 0 when the close item was chosen,
+        the menu was dismissed, or it has no items (then nothing is shown). */
+    int showMenu (juce::PopupMenu& menu);
+
+    /** An OK/Cancel confirmation through the modal seam: one text block of title, an empty line and message,
+        in the given look and feel (null: the default). True when OK was chosen. */
+    static bool askConfirmation (const juce::String& title, const juce::String& message,
+                                 juce::LookAndFeel* lookAndFeelToUse);
+
+    /** A one-value prompt through the modal seam in the default look and feel: a text editor "Value" holding
+        initialText, "Ok" (Return) and "Cancel" (Escape). Returns the text when Ok was chosen, else empty. */
+    static juce::String promptForValue (const juce::String& title, const juce::String& message,
+                                        const juce::String& initialText);
+
     // Their full behaviour comes with the keys and full-screen code.
     void openFullScreenInterface();
     bool handleKeyPress (const juce::KeyPress& key, juce::Component& messageArea);
@@ -123,8 +138,9 @@ public:
     std::atomic<int> stepRedrawRequests { 0 };
     std::atomic<bool> closeFullScreenRequest { false };
     std::atomic<bool> rebuildInterfaceRequest { false };
-    int trackOverride = -1;  // row for the next component-ID command; 8 = the accent row
-    int lastPlayColumn = -1; // column repainted for the last playing-column hand-off; -1 = none
+    int trackOverride = -1;     // row for the next component-ID command; 8 = the accent row
+    int lastPlayColumn = -1;    // column repainted for the last playing-column hand-off; -1 = none
+    EngineRandom commandRandom; // the commands' own draws; the sequencer's generator is the audio thread's
 
     /** Called after each served counter request and before its counter is decremented; tests only. */
     std::function<void (ServedRequest)> requestServedProbe;
@@ -140,6 +156,25 @@ private:
     void startInterface();
     void serveEngineHandOffs();
     void serveCounters();
+
+    // Commands (Commands.cpp, TrackCommands.cpp).
+    bool handleTrackCommand (juce::Button& button);
+    void handleTopBarCommand (juce::Button& button);
+    void randomSteps (int row);
+    void randomVelocities (int row);
+    void promptTrackName (int track);
+    void showOutputMenu (int track);
+    void promptOutputNote (int track);
+    void toggleTrackSwitch (juce::Button& button, RelaxedAtomic<bool>& value);
+    void toggleColumn (bool& shown);
+    void changePattern (int direction);
+    void closeFullScreenWindow();
+    void showInterfaceHelp();
+
+    // Commands whose windows and menus come later; each does nothing yet.
+    void openPatternMenu();
+    void openSettingsWindow();
+    void openSoundSettings (int track);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PeloxKvt1AudioProcessorEditor)
 };

@@ -1,0 +1,173 @@
+// The program's menus and confirmations: the close item in front of every menu, an empty menu that shows
+// nothing, the combo box list, and the confirmation's text and answers, all answered through a scripted seam.
+
+#include "EditorFixture.h"
+#include "ScriptedModalSeam.h"
+
+#include "ui/controls/MenuCloseItem.h"
+#include "ui/controls/PComboBox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::PopupMenu threeItems()
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "One");
+        menu.addItem (2, "Two");
+        menu.addItem (3, "Three");
+        return menu;
+    }
+
+    juce::StringArray linesOf (const juce::PopupMenu& menu)
+    {
+        juce::StringArray lines;
+
+        for (juce::PopupMenu::MenuItemIterator iterator (menu); iterator.next();)
+            lines.add (iterator.getItem().isSeparator ? juce::String ("---") : iterator.getItem().text);
+
+        return lines;
+    }
+
+    const juce::StringArray closeThenThree { "[X] Close", "---", "One", "Two", "Three" };
+} // namespace
+
+TEST (EditorMenus, ShowTheCloseItemAndASeparatorBeforeTheirItems)
+{
+    LoadedEditor loaded;
+    ScriptedModalSeam seam;
+    Notifier::ScopedSeam scoped (seam);
+
+    struct Case
+    {
+        const char* choice;
+        int expected;
+    };
+
+    // Choosing an item gives its id; the close item and a dismissal give 0.
+    for (const auto& c : { Case { "Two", 2 }, Case { "[X] Close", 0 }, Case { "", 0 } })
+    {
+        SCOPED_TRACE (c.choice);
+        seam.menus.clear();
+        seam.chooseFromMenu (c.choice);
+        auto menu = threeItems();
+
+        EXPECT_EQ (loaded.editor->showMenu (menu), c.expected);
+        ASSERT_EQ (seam.menus.size(), 1u);
+        EXPECT_EQ (seam.menus[0].lines, closeThenThree);
+        EXPECT_TRUE (seam.menus[0].enabled[0]);
+        EXPECT_FALSE (seam.menus[0].ticked[0]);
+    }
+
+    // The caller's menu is left as it was, so showing it again shows one close item, not two.
+    auto menu = threeItems();
+    loaded.editor->showMenu (menu);
+    loaded.editor->showMenu (menu);
+    EXPECT_EQ (seam.menus.back().lines, closeThenThree);
+    EXPECT_EQ (linesOf (menu), juce::StringArray ({ "One", "Two", "Three" }));
+}
+
+TEST (EditorMenus, AnEmptyMenuShowsNothingAndGivesZero)
+{
+    LoadedEditor loaded;
+    ScriptedModalSeam seam;
+    Notifier::ScopedSeam scoped (seam);
+    seam.chooseFromMenu ("[X] Close");
+
+    juce::PopupMenu empty;
+    EXPECT_EQ (loaded.editor->showMenu (empty), 0);
+    EXPECT_TRUE (seam.menus.empty());
+}
+
+TEST (EditorMenus, SubMenusCarryNoCloseItem)
+{
+    juce::PopupMenu sub;
+    sub.addItem (7, "Inner");
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Sub", sub);
+
+    const auto shown = MenuCloseItem::withCloseItem (menu);
+    int closeItems = 0;
+
+    for (juce::PopupMenu::MenuItemIterator all (shown, true); all.next();)
+        closeItems += all.getItem().text == MenuCloseItem::text ? 1 : 0;
+
+    EXPECT_EQ (closeItems, 1);
+    EXPECT_EQ (linesOf (shown), juce::StringArray ({ "[X] Close", "---", "Sub" }));
+}
+
+TEST (EditorMenus, ComboBoxListOpensWithTheCloseItemAndKeepsItsSelectionOnClose)
+{
+    PComboBox box;
+    box.addItem ("Low", 10);
+    box.addItem ("High", 20);
+    box.setSelectedId (20, juce::dontSendNotification);
+
+    const auto list = box.buildPopupList();
+    EXPECT_EQ (linesOf (list), juce::StringArray ({ "[X] Close", "---", "Low", "High" }));
+
+    juce::Array<bool> ticks;
+
+    for (juce::PopupMenu::MenuItemIterator it (list); it.next();)
+        ticks.add (it.getItem().isTicked);
+
+    EXPECT_EQ (ticks, juce::Array<bool> ({ false, false, false, true }));
+
+    // The close item and a dismissed list keep the selection; an item changes it.
+    box.listClosed (MenuCloseItem::itemId);
+    EXPECT_EQ (box.getSelectedId(), 20);
+    box.listClosed (0);
+    EXPECT_EQ (box.getSelectedId(), 20);
+    box.listClosed (10);
+    EXPECT_EQ (box.getSelectedId(), 10);
+
+    // A box without items lists the framework's disabled "(no choices)" line after the close item.
+    PComboBox emptyBox;
+    EXPECT_EQ (linesOf (emptyBox.buildPopupList()), juce::StringArray ({ "[X] Close", "---", "(no choices)" }));
+}
+
+//==============================================================================
+// An alert window measures itself against a display when it is made: the dialog tests run under Xvfb (the
+// EditorWithDisplay test) and are skipped in the headless run.
+TEST (EditorDialogs, ConfirmationShowsTitleAndMessageInOneBlockAndAnswersOkOnly)
+{
+    SKIP_WITHOUT_DISPLAY();
+    ScriptedModalSeam seam;
+    Notifier::ScopedSeam scoped (seam);
+
+    struct Case
+    {
+        int result;
+        bool expected;
+    };
+
+    for (const auto& c : { Case { 1, true }, Case { 0, false } })
+    {
+        seam.dialogs.clear();
+        seam.answerDialog (c.result);
+        EXPECT_EQ (PeloxKvt1AudioProcessorEditor::askConfirmation ("Clear All Patterns!", "Sure?", nullptr),
+                   c.expected);
+        ASSERT_EQ (seam.dialogs.size(), 1u);
+        const auto& shown = seam.dialogs[0];
+        EXPECT_EQ (shown.textBlocks, "Clear All Patterns!\n\nSure?");
+        EXPECT_TRUE (shown.title.isEmpty());
+        EXPECT_EQ (shown.buttons, juce::StringArray ({ "OK", "Cancel" }));
+    }
+}
+
+TEST (EditorDialogs, PromptGivesTheTypedTextOnOkOnly)
+{
+    SKIP_WITHOUT_DISPLAY();
+    ScriptedModalSeam seam;
+    Notifier::ScopedSeam scoped (seam);
+
+    seam.answerDialog (1, "Kick");
+    EXPECT_EQ (PeloxKvt1AudioProcessorEditor::promptForValue ("Track Name", {}, "Old"), "Kick");
+    EXPECT_EQ (seam.dialogs[0].title, "Track Name");
+    EXPECT_EQ (seam.dialogs[0].value, "Old"); // shown with the current value
+    EXPECT_EQ (seam.dialogs[0].buttons, juce::StringArray ({ "Ok", "Cancel" }));
+
+    seam.answerDialog (0, "Kick");
+    EXPECT_EQ (PeloxKvt1AudioProcessorEditor::promptForValue ("Track Name", {}, "Old"), "");
+}
