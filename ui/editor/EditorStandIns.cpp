@@ -21,6 +21,3 @@ bool PeloxKvt1AudioProcessorEditor::handleKeyPress (const juce::KeyPress&, juce:
 {
     return false;
 }
-
-// No commands yet.
-void PeloxKvt1AudioProcessorEditor::buttonClicked (juce::Button*) {}
