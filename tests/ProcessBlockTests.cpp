@@ -503,3 +503,38 @@ TEST (AudioBlock, MidiOutputIsEveryEventAtItsSampleInTheOrderItWasMade)
     EXPECT_EQ (index, std::size (expected));
     EXPECT_TRUE (midi.data == withAddEvent.data);
 }
+
+TEST (AudioBlock, AnOutputNoteOutsideTheMidiRangeGoesOutAsTheNearestNote)
+{
+    // A state can carry any output note; the messages keep it within 0..127 instead of wrapping it to its low
+    // seven bits (200 would sound as 72).
+    struct Case
+    {
+        int storedNote, sentNote;
+    };
+
+    for (const auto& c : { Case { 200, 127 }, Case { -3, 0 }, Case { 64, 64 } })
+    {
+        SCOPED_TRACE (c.storedNote);
+        ProcessorHarness harness;
+        auto& track = harness->sequencer.tracks[0];
+        track.midiOutChannel = 9;
+        track.midiOutNote = c.storedNote;
+        track.steps.at (0, 0, 0, 0) = 127;
+        harness->sequencer.clockTriggerMode = ClockTriggerMode::noteOnOff;
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 100);
+        harness.processBlock (256, midi);
+
+        const auto messages = messagesOf (midi);
+        ASSERT_EQ (messages.size(), 2u + 2u + 16u);
+        EXPECT_TRUE (messages[1].isNoteOn());
+        EXPECT_EQ (messages[1].getNoteNumber(), c.sentNote);
+
+        // The stop's two note-offs: the note that sounds and the track's note.
+        EXPECT_EQ (messages[2].getNoteNumber(), c.sentNote);
+        EXPECT_EQ (messages[3].getNoteNumber(), c.sentNote);
+    }
+}

@@ -171,11 +171,11 @@ void PeloxKvt1AudioProcessor::sendTrackHit (int trackIndex, float velocity, int 
     // so the next note-off still ends it.
     if (const int channel = track.midiOutChannel; channel != -1 && midiOutBuffer.hasRoomForHit())
     {
+        const int note = track.clampedMidiOutNote();
         midiOutBuffer.add (juce::MidiMessage::noteOff (channel + 1, track.lastMidiNote), samplePosition);
-        midiOutBuffer.add (
-            juce::MidiMessage::noteOn (channel + 1, track.midiOutNote, juce::jlimit (0.0f, 1.0f, velocity)),
-            samplePosition);
-        track.lastMidiNote = track.midiOutNote;
+        midiOutBuffer.add (juce::MidiMessage::noteOn (channel + 1, note, juce::jlimit (0.0f, 1.0f, velocity)),
+                           samplePosition);
+        track.lastMidiNote = note;
     }
 
     flashRequests.fetch_or (1u << (unsigned) trackIndex);
@@ -201,7 +201,7 @@ void PeloxKvt1AudioProcessor::sendStopNoteOffs (int samplePosition) noexcept
         if (const int channel = track.midiOutChannel; channel != -1)
         {
             midiOutBuffer.add (juce::MidiMessage::noteOff (channel + 1, track.lastMidiNote), samplePosition);
-            midiOutBuffer.add (juce::MidiMessage::noteOff (channel + 1, track.midiOutNote), samplePosition);
+            midiOutBuffer.add (juce::MidiMessage::noteOff (channel + 1, track.clampedMidiOutNote()), samplePosition);
         }
     }
 

@@ -76,6 +76,8 @@ struct SequencerTrack
     EngineRandom random;
 
     /** The output bus clamped to the buses that exist, for indexing the accumulators. */
+    /** The output note as a MIDI note 0..127: a loaded state may carry any number. */
+    int clampedMidiOutNote() const noexcept { return juce::jlimit (0, 127, midiOutNote.load()); }
     int clampedOutputBus() const noexcept { return juce::jlimit (0, EngineLimits::numBuses - 1, outputBus.load()); }
 
     JUCE_DECLARE_NON_COPYABLE (SequencerTrack)
