@@ -549,6 +549,8 @@ void PKVT1LookAndFeel::drawFaderLayer (juce::Graphics& g, const ThreeSlices& pie
             drawThreeSliceVertical (layerGraphics, pieces, 0, 0, length, true, 1.0f);
     }
 
+    // Images are drawn at the current colour's alpha: the overlay would otherwise take the fill's.
+    g.setOpacity (1.0f);
     g.drawImage (layer, x, y, width, height, 0, 0, imageWidth, imageHeight);
 }
 
