@@ -7,6 +7,7 @@
 #        <data folder> <out.png>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
 set -euo pipefail
+source "$(dirname "$0")/quit_program.sh"
 
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshot=$7
 home=$(mktemp -d)
@@ -93,18 +94,7 @@ drag_cell 3 8 500 500 $((move_y_range * 9 / 2))
 sleep 0.3
 import -window root "$screenshot"
 
-# Quit as a user does: the window's close request, repeated until the program has gone.
-for round in $(seq 1 150); do
-    kill -0 "$pid" 2>/dev/null || break
-    [ $((round % 5)) -eq 1 ] && { "$close_window" "Pelox KVT0" || true; }
-    sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "the program did not quit after its window was closed"
-    cat "$home/program.log"
-    exit 1
-fi
-wait "$pid" || true
+quit_program "$close_window" "$pid" "$home/program.log"
 pid=
 
 "$fixture" steps "$HOME/.config/Pelox KVT0.settings" > "$home/steps.txt"

@@ -4,6 +4,7 @@
 # Usage: standalone_state_roundtrip.sh <program> <state fixture tool> <close-window tool> <registry tool> <data folder>
 # Runs inside an X session (the test registers it under xvfb-run).
 set -euo pipefail
+source "$(dirname "$0")/quit_program.sh"
 
 program=$1 fixture=$2 close_window=$3 registry=$4 data_folder=$5
 home=$(mktemp -d)
@@ -18,23 +19,5 @@ mkdir -p "$HOME/.config"
 "$program" > "$home/program.log" 2>&1 &
 pid=$!
 
-# Close the window the way a user does once it is up; a request that arrives while the program is still
-# starting may go unheard, so it is repeated every second until the program has quit.
-for round in $(seq 1 150); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        break
-    fi
-    if [ $((round % 5)) -eq 1 ]; then
-        "$close_window" "Pelox KVT0" || true
-    fi
-    sleep 0.2
-done
-
-if kill -0 "$pid" 2>/dev/null; then
-    echo "the program did not quit after its window was closed"
-    cat "$home/program.log"
-    exit 1
-fi
-
-wait "$pid" || true
+quit_program "$close_window" "$pid" "$home/program.log"
 "$fixture" compare "$HOME/.config/Pelox KVT0.settings" "$home/expected.state"
