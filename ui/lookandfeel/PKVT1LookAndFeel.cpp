@@ -153,7 +153,7 @@ void PKVT1LookAndFeel::drawVersion2ButtonBackground (juce::Graphics& g, juce::Bu
 
     if (componentId.contains ("IMAGE{"))
     {
-        drawImageButton (
+        drawSkinImageButton (
             g, button, componentId.fromFirstOccurrenceOf ("{", false, false).upToFirstOccurrenceOf ("}", false, false));
         return;
     }
@@ -248,7 +248,7 @@ bool PKVT1LookAndFeel::drawTrackButton (juce::Graphics& g, juce::Button& button,
     return true;
 }
 
-void PKVT1LookAndFeel::drawImageButton (juce::Graphics& g, juce::Button& button, const juce::String& key)
+void PKVT1LookAndFeel::drawSkinImageButton (juce::Graphics& g, juce::Button& button, const juce::String& key)
 {
     const auto& skin = processor->skin;
     const auto& sequencer = processor->sequencer;

@@ -83,7 +83,7 @@ private:
     bool drawsFromImages() const noexcept;
     void drawVersion2ButtonBackground (juce::Graphics&, juce::Button&);
     bool drawTrackButton (juce::Graphics&, juce::Button&, const juce::String& componentId);
-    void drawImageButton (juce::Graphics&, juce::Button&, const juce::String& key);
+    void drawSkinImageButton (juce::Graphics&, juce::Button&, const juce::String& key);
     void drawFaderLayer (juce::Graphics&, const ThreeSlices&, bool horizontal, int x, int y, int width, int height);
 
     juce::String sansSerifName;
