@@ -5,6 +5,7 @@
 //   editor <width> <height>
 //   zones <cornerAreas> <buttonMoveYRange> <buttonMoveXRange>
 //   cell <track> <step> <x> <y> <width> <height>      (editor coordinates; only the cells the layout places)
+//   button <name> <x> <y> <width> <height>            the top bar's buttons the layout places
 
 #include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
@@ -52,6 +53,21 @@ int main (int argc, char* argv[])
             if (const auto& cell = layout.cells[(size_t) (track * EngineLimits::numSteps + step)])
                 std::cout << "cell " << track << " " << step << " " << cell->getX() << " " << cell->getY() << " "
                           << cell->getWidth() << " " << cell->getHeight() << "\n";
+
+    const std::pair<const char*, const InterfaceLayout::Bounds*> topBarButtons[] = {
+        { "close", &layout.closeButton },
+        { "settings", &layout.settingsButton },
+        { "help", &layout.helpButton },
+        { "play", &layout.playButton },
+        { "pattern", &layout.patternButton },
+        { "previousPattern", &layout.previousPatternButton },
+        { "nextPattern", &layout.nextPatternButton },
+    };
+
+    for (const auto& [name, bounds] : topBarButtons)
+        if (*bounds)
+            std::cout << "button " << name << " " << (*bounds)->getX() << " " << (*bounds)->getY() << " "
+                      << (*bounds)->getWidth() << " " << (*bounds)->getHeight() << "\n";
 
     return 0;
 }

@@ -7,6 +7,11 @@
 //   pelox_state_fixture steps <settings>                the step bytes of the saved state's pattern 1, variation
 //                                                       A: a line "track <t> <first halves> | <second halves>"
 //                                                       for each track
+//   pelox_state_fixture session <settings>              a standalone session on the registry's data folder:
+//                                                       track 1 plays the kit's kick on every quarter (hard
+//                                                       left), track 2 its snare on the second and fourth
+//                                                       (hard right), internal tempo 120; the audio device
+//                                                       is JACK's
 
 #include "ProcessorHarness.h"
 #include "StateStreamBuilder.h"
@@ -98,6 +103,72 @@ namespace
         return 0;
     }
 
+    int writeSession (const juce::File& settingsFile)
+    {
+        const Notifier::ScopedHandler printMessages (
+            [] (Notifier::Icon, const juce::String& title, const juce::String& text)
+            { std::cerr << title << ": " << text << std::endl; });
+        PeloxKvt1AudioProcessor author;
+
+        if (! author.isLoaded())
+        {
+            std::cerr << "the data folder did not load: " << author.dataFolderMessage << std::endl;
+            return 1;
+        }
+
+        auto& sequencer = author.sequencer;
+        sequencer.internalBpm = 120;
+        sequencer.maxVariations[0] = 1;
+        const auto kit = juce::File (author.dataPath).getChildFile ("Sounds").getChildFile ("Pelox Kit");
+        const struct
+        {
+            const char* soundFile;
+            float pan;
+            std::vector<int> steps;
+        } tracks[] = { { "Kick.wav", -1.0f, { 0, 4, 8, 12 } }, { "Snare.wav", 1.0f, { 4, 12 } } };
+
+        for (int track = 0; track < (int) std::size (tracks); ++track)
+        {
+            auto& target = sequencer.tracks[track];
+            target.pan = tracks[track].pan;
+
+            for (int step : tracks[track].steps)
+                target.steps.at (0, 0, 0, step) = 127;
+
+            auto sound = std::make_unique<TrackSound>();
+            sound->path = kit.getChildFile (tracks[track].soundFile).getFullPathName();
+            target.sounds.push_back (std::move (sound)); // kept by its file; no audio runs in this processor
+        }
+
+        juce::MemoryBlock state;
+        author.getStateInformation (state);
+
+        // The standalone's device setup as its settings keep it: JACK (whose server the program's environment
+        // names) at its usual rate, two outputs and no input. Without the channel masks the device is made but
+        // never opened.
+        constexpr int jackSampleRate = 48000, jackPeriod = 1024;
+        juce::XmlElement audioSetup ("DEVICESETUP");
+        audioSetup.setAttribute ("deviceType", "JACK");
+        audioSetup.setAttribute ("audioOutputDeviceName", "system");
+        audioSetup.setAttribute ("audioInputDeviceName", "");
+        audioSetup.setAttribute ("audioDeviceRate", jackSampleRate);
+        audioSetup.setAttribute ("audioDeviceBufferSize", jackPeriod);
+        audioSetup.setAttribute ("audioDeviceInChans", "0");
+        audioSetup.setAttribute ("audioDeviceOutChans", "11"); // a bit mask in binary: outputs 1 and 2
+
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        settings.setValue ("filterState", state.toBase64Encoding());
+        settings.setValue ("audioSetup", &audioSetup);
+
+        if (state.isEmpty() || ! settings.save())
+        {
+            std::cerr << "cannot write " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        return 0;
+    }
+
     int printSteps (const juce::File& settingsFile)
     {
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
@@ -154,8 +225,11 @@ int main (int argc, char* argv[])
     if (command == "steps" && argc == 3)
         return printSteps (argument (2));
 
+    if (command == "session" && argc == 3)
+        return writeSession (argument (2));
+
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
-                 " | steps <file>"
+                 " | steps <file> | session <file>"
               << std::endl;
     return 2;
 }

@@ -5,6 +5,11 @@
 //   pelox_jack_host --check        restores a saved state with two patterns and two sounds of the bundled
 //                                  kit, plays it, switches patterns by MIDI note, and checks that every hit
 //                                  comes out on the sample the pattern and the tempo put it on.
+//   pelox_jack_host --onsets <wav> <left sound> <right sound>
+//                                  prints the hits found in a stereo recording, one line per channel
+//                                  ("onsets <channel> <sample>...", after "length <samples>"), each less its sound's
+//                                  own lag before its onset (the sound file's, at the recording's rate); for the
+//                                  standalone's test.
 //   pelox_jack_host --soak <s>     plays a dense pattern for s seconds while MIDI controllers move, and prints
 //                                  the xruns and the CPU load.
 //
@@ -641,6 +646,51 @@ namespace
     }
 
     //==============================================================================
+    int printOnsets (const juce::File& recording, const juce::File& leftSound, const juce::File& rightSound)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+
+        if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples <= 0)
+        {
+            fail ("no stereo recording in " + recording.getFullPathName());
+            return 1;
+        }
+
+        const int length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> audio (2, length);
+        reader->read (&audio, 0, length, 0, true, true);
+        const juce::File sounds[] = { leftSound, rightSound };
+        std::cout << "length " << length << "\n";
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            std::unique_ptr<juce::AudioFormatReader> soundReader (formats.createReaderFor (sounds[channel]));
+
+            if (soundReader == nullptr || soundReader->lengthInSamples <= 0)
+            {
+                fail ("cannot read " + sounds[channel].getFullPathName());
+                return 1;
+            }
+
+            juce::AudioBuffer<float> sound ((int) soundReader->numChannels, (int) soundReader->lengthInSamples);
+            soundReader->read (&sound, 0, sound.getNumSamples(), 0, true, true);
+            const int lag =
+                juce::roundToInt (onsetLagOf (sound, channel) * reader->sampleRate / soundReader->sampleRate);
+
+            std::cout << "onsets " << channel;
+
+            for (auto onset : findOnsets (audio.getReadPointer (channel), length))
+                std::cout << " " << onset - lag;
+
+            std::cout << "\n";
+        }
+
+        return 0;
+    }
+
+    //==============================================================================
     double processCpuSeconds()
     {
         rusage usage {};
@@ -785,9 +835,17 @@ int main (int argc, char** argv)
         const int period = arguments[2].getIntValue() > 0 ? arguments[2].getIntValue() : soakPeriod;
         result = runSoak (workFolder, seconds, period);
     }
+    else if (arguments[0] == "--onsets" && arguments.size() == 4)
+    {
+        const auto file = [] (const juce::String& path)
+        { return juce::File::getCurrentWorkingDirectory().getChildFile (path); };
+        result = printOnsets (file (arguments[1]), file (arguments[2]), file (arguments[3]));
+    }
     else
     {
-        std::cerr << "usage: pelox_jack_host --check | --soak <seconds> [<frames per period>]" << std::endl;
+        std::cerr << "usage: pelox_jack_host --check | --onsets <wav> <left sound> <right sound> | --soak <seconds> "
+                     "[<frames per period>]"
+                  << std::endl;
     }
 
     if (result == 0)

@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# The standalone program heard end to end: a JACK server with the dummy driver, the real program on a copy of the
+# bundled data folder with a saved session (kick on every quarter hard left, snare on the second and fourth hard
+# right, internal tempo 120), Play pressed with a real pointer event, the output recorded by jack_capture. The
+# hits must lie where the pattern and the tempo put them, relative to the first one; a snare cell clicked while
+# it plays must be heard from the next cycle of the pattern on. Prints the program's CPU use while it plays with
+# its window shown, per thread.
+# Usage: standalone_heard.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
+#        <onset tool (pelox_jack_host)> <data folder>
+# Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
+set -euo pipefail
+source "$(dirname "$0")/quit_program.sh"
+
+program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 onset_tool=$6 data_folder=$7
+sample_rate=48000
+period=1024           # frames per JACK cycle
+samples_per_step=6000 # 120 BPM at 48 kHz
+samples_per_quarter=$((4 * samples_per_step))
+samples_per_bar=$((16 * samples_per_step))
+added_step=8          # the empty snare cell clicked while playing
+recording_seconds=14
+spacing_tolerance=4     # samples: hits of one sound, against each other
+cross_sound_tolerance=8 # samples: kick against snare, whose lags before their onsets are taken from the files
+
+home=$(mktemp -d)
+pid= jack_pid= capture_pid=
+cleanup() {
+    for child in "$pid" "$capture_pid" "$jack_pid"; do
+        [ -n "$child" ] && kill "$child" 2>/dev/null || true
+    done
+    for child in "$pid" "$capture_pid" "$jack_pid"; do
+        [ -n "$child" ] && wait "$child" 2>/dev/null || true
+    done
+    [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
+}
+trap cleanup EXIT
+export HOME=$home
+mkdir -p "$HOME/.config"
+cp -r "$data_folder" "$home/data"
+"$registry" set "$home/data"
+"$fixture" session "$HOME/.config/Pelox KVT0.settings"
+
+# A server of this run's own, which the program and the JACK tools reach through JACK_DEFAULT_SERVER. In
+# synchronous mode each cycle waits for its clients, so a late wake-up delays a cycle instead of dropping one.
+export JACK_DEFAULT_SERVER="pelox-heard-$$-$RANDOM"
+export JACK_NO_AUDIO_RESERVATION=1
+jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 \
+    -d dummy --rate "$sample_rate" --period "$period" > "$home/jackd.log" 2>&1 &
+jack_pid=$!
+jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
+    || { echo "the JACK server did not start"; cat "$home/jackd.log"; exit 1; }
+
+"$probe" "$home/data" > "$home/layout.txt"
+read -r _ editor_width editor_height < <(grep '^editor ' "$home/layout.txt")
+
+"$close_window" --intern
+"$program" > "$home/program.log" 2>&1 &
+pid=$!
+
+window= geometry=
+for _ in $(seq 1 300); do
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0"/ { print $1; exit }')
+    if [ -n "$window" ] && geometry=$(xwininfo -id "$window" 2>/dev/null); then
+        width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
+        height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
+        [ "$width" -ge "$editor_width" ] && [ "$height" -gt "$editor_height" ] && break
+    fi
+    sleep 0.1
+done
+[ "${width:-0}" -ge "$editor_width" ] || { echo "no window of the editor's size appeared"; cat "$home/program.log"; exit 1; }
+window_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
+window_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
+frame=$(((width - editor_width) / 2))
+editor_x=$((window_x + frame))
+editor_y=$((window_y + height - frame - editor_height))
+
+# The program's outputs must exist before the recorder can take them.
+for _ in $(seq 1 100); do
+    jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' && break
+    sleep 0.1
+done
+jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' \
+    || { echo "the program's JACK outputs did not appear"; jack_lsp; cat "$home/program.log"; exit 1; }
+
+jack_capture --daemon --recording-time "$recording_seconds" --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' \
+    "$home/heard.wav" > "$home/jack_capture.log" 2>&1 &
+capture_pid=$!
+for _ in $(seq 1 100); do
+    jack_lsp -c 'Pelox KVT0:out_2' 2>/dev/null | grep -q jack_capture \
+        && jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture && break
+    sleep 0.1
+done
+jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture \
+    || { echo "jack_capture did not connect"; cat "$home/jack_capture.log"; exit 1; }
+sleep 0.5 # the first paint and the editor's first timer tick; some silence before the first hit
+
+# The centre of a rectangle of the layout, on the screen.
+centre_of() {
+    local x y w h
+    read -r x y w h < <(awk -v kind="$1" -v a="$2" -v b="${3:-}" \
+        'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
+         kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$home/layout.txt")
+    [ -n "${w:-}" ] || { echo "$1 $2 ${3:-} is not placed" >&2; return 1; }
+    echo "$((editor_x + x + w / 2)) $((editor_y + y + h / 2))"
+}
+
+read -r play_x play_y < <(centre_of button play)
+xdotool mousemove --sync "$play_x" "$play_y" click 1
+
+# CPU use per thread while it plays with its window shown: utime + stime from /proc, in clock ticks.
+thread_times() {
+    for task in /proc/"$pid"/task/*; do
+        local stat
+        stat=$(cat "$task/stat" 2>/dev/null) || continue
+        read -r -a fields <<< "${stat##*) }" # the fields after the name; utime and stime are the 12th and 13th
+        echo "${task##*/} $((fields[11] + fields[12])) $(cat "$task/comm" 2>/dev/null)"
+    done
+}
+sleep 0.5
+measure_seconds=3
+thread_times > "$home/cpu-before.txt"
+sleep "$measure_seconds"
+thread_times > "$home/cpu-after.txt"
+ticks_per_second=$(getconf CLK_TCK)
+# The message thread is the main one. JACK's client threads (the audio thread that runs the processor, and its
+# notification thread) keep the program's name; JUCE's own threads carry names of their own.
+echo "CPU use while playing with the window shown, over $measure_seconds s (% of one core):"
+awk -v pid="$pid" -v hz="$ticks_per_second" -v s="$measure_seconds" '
+    NR == FNR { before[$1] = $2; next }
+    {
+        tid = $1; share = 100.0 * ($2 - before[tid]) / hz / s; $1 = ""; $2 = ""; name = substr ($0, 3)
+        if (tid == pid) message += share
+        else if (name == "Pelox KVT0") audio += share
+        else { other += share; if (share > 0) others = others sprintf (" %s %.1f %%;", name, share) }
+    }
+    END {
+        printf "  message thread: %.1f %%\n  audio (JACK client threads): %.1f %%\n", message, audio
+        printf "  other threads: %.1f %%%s\n  whole process: %.1f %%\n", other, others, message + audio + other
+    }' "$home/cpu-before.txt" "$home/cpu-after.txt"
+
+# Into the third bar: an empty snare cell clicked with the pointer.
+sleep 1.5
+read -r cell_x cell_y < <(centre_of cell 1 "$added_step")
+xdotool mousemove --sync "$cell_x" "$cell_y" click 1
+
+wait "$capture_pid" || true
+capture_pid=
+quit_program "$close_window" "$pid" "$home/program.log"
+pid=
+
+kit="$home/data/Sounds/Pelox Kit"
+"$onset_tool" --onsets "$home/heard.wav" "$kit/Kick.wav" "$kit/Snare.wav" > "$home/onsets.txt"
+length=$(awk '$1 == "length" { print $2 }' "$home/onsets.txt")
+read -r -a kicks < <(awk '$1 == "onsets" && $2 == 0 { $1 = ""; $2 = ""; print }' "$home/onsets.txt")
+read -r -a snares < <(awk '$1 == "onsets" && $2 == 1 { $1 = ""; $2 = ""; print }' "$home/onsets.txt")
+echo "recorded $length samples: kicks at ${kicks[*]:-none}; snares at ${snares[*]:-none}"
+[ "${#kicks[@]}" -ge 2 ] && [ "${#snares[@]}" -ge 2 ] || { echo "too few hits were heard"; exit 1; }
+
+# The transport's first event plays on the sample the start is served; the clock counts its first tick on that
+# same sample, so every later event lies on a grid that begins one sample before the first hit.
+first=${kicks[0]}
+origin=$((first - 1))
+status=0 # from here on, the result
+near() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ]; }
+
+# Kicks: every quarter, and nothing else, as far as the recording reaches (a hit is required when its onset
+# lies well inside the recording).
+expected=("$first")
+for ((position = origin + samples_per_quarter; position + 2000 < length; position += samples_per_quarter)); do
+    expected+=("$position")
+done
+if [ "${#kicks[@]}" -ne "${#expected[@]}" ]; then
+    echo "expected ${#expected[@]} kicks, heard ${#kicks[@]}"
+    status=1
+else
+    for i in "${!expected[@]}"; do
+        near "${kicks[i]}" "${expected[i]}" "$spacing_tolerance" \
+            || { echo "kick $i at ${kicks[i]}, expected at ${expected[i]}"; status=1; }
+    done
+fi
+
+# Snares: on the second and fourth quarter of every bar; and on step 9 of every bar from the one where the
+# clicked cell is first heard, which must come after the first bar and then stay in every later one.
+added_from=
+expected=()
+for ((bar = 0; origin + bar * samples_per_bar < length; ++bar)); do
+    bar_start=$((origin + bar * samples_per_bar))
+    for position in $((bar_start + samples_per_quarter)) $((bar_start + added_step * samples_per_step)) \
+        $((bar_start + 3 * samples_per_quarter)); do
+        [ $((position + 2000)) -lt "$length" ] || continue
+        if [ "$position" -eq $((bar_start + added_step * samples_per_step)) ]; then
+            heard=no
+            for snare in "${snares[@]}"; do near "$snare" "$position" "$cross_sound_tolerance" && heard=yes; done
+            [ -z "$added_from" ] && [ "$heard" = yes ] && added_from=$bar
+            [ -z "$added_from" ] && continue
+        fi
+        expected+=("$position")
+    done
+done
+if [ -z "$added_from" ] || [ "$added_from" -lt 1 ]; then
+    echo "the clicked cell was ${added_from:+heard already in bar $((added_from + 1))}${added_from:-never heard}"
+    status=1
+elif [ "${#snares[@]}" -ne "${#expected[@]}" ]; then
+    echo "expected ${#expected[@]} snares (the clicked cell from bar $((added_from + 1))), heard ${#snares[@]}"
+    status=1
+else
+    for i in "${!expected[@]}"; do
+        near "${snares[i]}" "${expected[i]}" "$cross_sound_tolerance" \
+            || { echo "snare $i at ${snares[i]}, expected at ${expected[i]}"; status=1; }
+        if [ "$i" -gt 0 ]; then
+            spacing=$((snares[i] - snares[i - 1])) grid=$((expected[i] - expected[i - 1]))
+            near "$spacing" "$grid" "$spacing_tolerance" \
+                || { echo "snares $((i - 1)) and $i are $spacing samples apart, expected $grid"; status=1; }
+        fi
+    done
+fi
+[ "$status" -eq 0 ] && echo "every hit on its sample; the clicked cell heard from bar $((added_from + 1)) on"
+exit "$status"
