@@ -7,7 +7,7 @@
 #        <data folder> <out.png>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
 set -euo pipefail
-source "$(dirname "$0")/quit_program.sh"
+source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshot=$7
 home=$(mktemp -d)
@@ -27,26 +27,7 @@ read -r _ corner_zone move_y_range _ < <(grep '^zones ' "$home/grid.txt")
 "$program" > "$home/program.log" 2>&1 &
 pid=$!
 
-# The window appears first at a small size; wait until it is the editor's size plus its frame.
-window= geometry=
-for _ in $(seq 1 300); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0"/ { print $1; exit }')
-    if [ -n "$window" ] && geometry=$(xwininfo -id "$window" 2>/dev/null); then
-        width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
-        height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
-        [ "$width" -ge "$editor_width" ] && [ "$height" -gt "$editor_height" ] && break
-    fi
-    sleep 0.1
-done
-[ "${width:-0}" -ge "$editor_width" ] || { echo "no window of the editor's size appeared"; cat "$home/program.log"; exit 1; }
-window_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
-window_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
-
-# The editor fills the window below its title bar, inside a frame as thick at the sides as at the bottom.
-frame=$(((width - editor_width) / 2))
-editor_x=$((window_x + frame))
-editor_y=$((window_y + height - frame - editor_height))
-echo "window ${width}x$height at $window_x,$window_y; editor ${editor_width}x$editor_height at $editor_x,$editor_y"
+locate_editor "$editor_width" "$editor_height" "$home/program.log"
 sleep 1 # the first paint and the editor's first timer tick
 
 # A point of a cell on the screen: x and y given as fractions (in thousandths) of the cell, or, with a

@@ -9,7 +9,7 @@
 #        <onset tool (pelox_jack_host)> <data folder>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
 set -euo pipefail
-source "$(dirname "$0")/quit_program.sh"
+source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 onset_tool=$6 data_folder=$7
 sample_rate=48000
@@ -57,22 +57,7 @@ read -r _ editor_width editor_height < <(grep '^editor ' "$home/layout.txt")
 "$program" > "$home/program.log" 2>&1 &
 pid=$!
 
-window= geometry=
-for _ in $(seq 1 300); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0"/ { print $1; exit }')
-    if [ -n "$window" ] && geometry=$(xwininfo -id "$window" 2>/dev/null); then
-        width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
-        height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
-        [ "$width" -ge "$editor_width" ] && [ "$height" -gt "$editor_height" ] && break
-    fi
-    sleep 0.1
-done
-[ "${width:-0}" -ge "$editor_width" ] || { echo "no window of the editor's size appeared"; cat "$home/program.log"; exit 1; }
-window_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
-window_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
-frame=$(((width - editor_width) / 2))
-editor_x=$((window_x + frame))
-editor_y=$((window_y + height - frame - editor_height))
+locate_editor "$editor_width" "$editor_height" "$home/program.log"
 
 # The program's outputs must exist before the recorder can take them.
 for _ in $(seq 1 100); do

@@ -4,7 +4,7 @@
 # Usage: standalone_state_roundtrip.sh <program> <state fixture tool> <close-window tool> <registry tool> <data folder>
 # Runs inside an X session (the test registers it under xvfb-run).
 set -euo pipefail
-source "$(dirname "$0")/quit_program.sh"
+source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 fixture=$2 close_window=$3 registry=$4 data_folder=$5
 home=$(mktemp -d)

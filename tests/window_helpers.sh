@@ -1,0 +1,51 @@
+# Sourced by the window tests.
+
+# locate_editor <editor width> <editor height> <log>: waits for the program's window to reach the editor's size
+# plus its frame (it appears first at a small size) and sets editor_x and editor_y to the editor's top-left corner
+# on the screen: the editor fills the window below its title bar, inside a frame as thick at the sides as at the
+# bottom. Fails, showing the program's log, when no such window appears within 30 s.
+locate_editor() {
+    local editor_width=$1 editor_height=$2 log=$3
+    local window= geometry= width=0 height=0
+    for _ in $(seq 1 300); do
+        window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0"/ { print $1; exit }')
+        if [ -n "$window" ] && geometry=$(xwininfo -id "$window" 2>/dev/null); then
+            width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
+            height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
+            [ "$width" -ge "$editor_width" ] && [ "$height" -gt "$editor_height" ] && break
+        fi
+        sleep 0.1
+    done
+    if [ "$width" -lt "$editor_width" ]; then
+        echo "no window of the editor's size appeared"
+        cat "$log"
+        return 1
+    fi
+    local window_x window_y frame
+    window_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
+    window_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
+    frame=$(((width - editor_width) / 2))
+    editor_x=$((window_x + frame))
+    editor_y=$((window_y + height - frame - editor_height))
+    echo "window ${width}x$height at $window_x,$window_y; editor ${editor_width}x$editor_height at $editor_x,$editor_y"
+}
+
+# quit_program <close-window tool> <pid> <log>: closes the program's window the way
+# a user does; a request that arrives while the program is still starting may go unheard, so it is repeated
+# every second until the program has quit (30 s at most). Fails, showing the program's log, when it has not.
+quit_program() {
+    local close_window=$1 program_pid=$2 log=$3
+    for round in $(seq 1 150); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        if [ $((round % 5)) -eq 1 ]; then
+            "$close_window" "Pelox KVT0" || true
+        fi
+        sleep 0.2
+    done
+    if kill -0 "$program_pid" 2>/dev/null; then
+        echo "the program did not quit after its window was closed"
+        cat "$log"
+        return 1
+    fi
+    wait "$program_pid" || true
+}
