@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 # juce_core uses __DATE__ and __TIME__; a base folder lets work trees share cached objects.
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
-jobs=$(nproc)
+jobs="${PELOX_JOBS:-$(nproc)}"
 build_dir="${PELOX_BUILD_DIR:-build}"
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \

@@ -20,7 +20,7 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPELOX_BUILD_FUZZ=ON -DPELOX_BUILD_TESTS=OFF -DPELOX_BUILD_BENCH=OFF > "$build_dir.log" 2>&1 \
     || { cat "$build_dir.log"; exit 1; }
 rm -f "$build_dir.log"
-cmake --build "$build_dir" --target pelox_fuzzers -j "$(nproc)"
+cmake --build "$build_dir" --target pelox_fuzzers -j "${PELOX_JOBS:-$(nproc)}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -23,7 +23,7 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPELOX_BUILD_TESTS=ON -DPELOX_BUILD_BENCH=OFF -DPELOX_BUILD_FUZZ=OFF > "$build_dir.log" 2>&1 \
     || { cat "$build_dir.log"; exit 1; }
 rm -f "$build_dir.log"
-cmake --build "$build_dir" --target pelox_concurrency_tests -j "$(nproc)"
+cmake --build "$build_dir" --target pelox_concurrency_tests -j "${PELOX_JOBS:-$(nproc)}"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/concurrency/tsan.supp ${TSAN_OPTIONS:-}"
 "$build_dir/tests/pelox_concurrency_tests" --gtest_filter="${1:-*}"

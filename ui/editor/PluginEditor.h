@@ -84,6 +84,10 @@ public:
     static juce::String promptForValue (const juce::String& title, const juce::String& message,
                                         const juce::String& initialText);
 
+    /** Repaints the step cells: every cell for step -1, else the 9 cells of that column (rows 0..8); nothing
+        before the grid exists. With invalidateCache each cell forgets what it last painted first. */
+    void repaintStepButtons (bool invalidateCache, int step);
+
     // Their full behaviour comes with the keys and full-screen code.
     void openFullScreenInterface();
     bool handleKeyPress (const juce::KeyPress& key, juce::Component& messageArea);
@@ -170,6 +174,10 @@ private:
     void changePattern (int direction);
     void closeFullScreenWindow();
     void showInterfaceHelp();
+
+    // The pattern menu's file items: write the current pattern to a pattern file, read one into it.
+    void exportPatternFile();
+    void importPatternFile();
 
     // Commands whose windows and menus come later; each does nothing yet.
     void openPatternMenu();

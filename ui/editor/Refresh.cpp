@@ -237,3 +237,35 @@ void PeloxKvt1AudioProcessorEditor::refreshVariationButtons()
         variationButtons[playingVariation]->repaint();
     }
 }
+
+void PeloxKvt1AudioProcessorEditor::repaintStepButtons (bool invalidateCache, int step)
+{
+    const int numCells = stepButtons.size();
+
+    auto repaintCell = [&] (int index)
+    {
+        if (auto* cell = stepButtons[index])
+        {
+            if (invalidateCache)
+                cell->paintedValues[0] = cell->paintedValues[1] = 0xFF;
+
+            cell->repaint();
+        }
+    };
+
+    if (step < 0)
+    {
+        for (int i = 0; i < numCells; ++i)
+            repaintCell (i);
+
+        return;
+    }
+
+    for (int row = 0; row <= EngineLimits::accentRow; ++row)
+    {
+        const int index = step + EngineLimits::numSteps * row;
+
+        if (step < EngineLimits::numSteps && index < numCells)
+            repaintCell (index);
+    }
+}
