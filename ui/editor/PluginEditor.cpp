@@ -478,12 +478,7 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
     if (openClockMatrixRequest)
     {
         openClockMatrixRequest = false;
-        auto window = OwnedWindow<PClockMatrixWindow> (new PClockMatrixWindow());
-
-        for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)
-            window->openingTicks[(size_t) tick] = processor.sequencer.clockMatrix[tick];
-
-        processor.clockMatrixWindow = std::move (window);
+        PClockMatrixWindow::open (processor);
     }
 
     if (firstTimerTick && interfaceBuilt && patternButton != nullptr)

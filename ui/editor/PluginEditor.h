@@ -80,9 +80,10 @@ public:
                                  juce::LookAndFeel* lookAndFeelToUse);
 
     /** A one-value prompt through the modal seam in the default look and feel: a text editor "Value" holding
-        initialText, "Ok" (Return) and "Cancel" (Escape). Returns the text when Ok was chosen, else empty. */
+        initialText with valueLabel under it, "Ok" (Return) and "Cancel" (Escape). Returns the text when Ok was
+        chosen, else empty. */
     static juce::String promptForValue (const juce::String& title, const juce::String& message,
-                                        const juce::String& initialText);
+                                        const juce::String& initialText, const juce::String& valueLabel = {});
 
     /** Repaints the step cells: every cell for step -1, else the 9 cells of that column (rows 0..8); nothing
         before the grid exists. With invalidateCache each cell forgets what it last painted first. */
@@ -94,6 +95,10 @@ public:
 
     /** The track slider that a component ID names, or null when there is none (any track, any ID). */
     PSlider* findTrackSlider (int track, const juce::String& componentId);
+
+    /** The "Settings" command: runs the "Global Settings" window, and again while its divider style button asks
+        for a reopening; acts on each result (ui/editor/SettingsCommand.cpp). */
+    void openSettingsWindow();
 
     /** The area the layout fills: the full-screen window when one exists, else the editor. */
     juce::Component& layoutArea();
@@ -181,7 +186,6 @@ private:
 
     // Commands whose windows and menus come later; each does nothing yet.
     void openPatternMenu();
-    void openSettingsWindow();
     void openSoundSettings (int track);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PeloxKvt1AudioProcessorEditor)
