@@ -131,7 +131,9 @@ void PClockMatrix::mouseDrag (const juce::MouseEvent& event)
     if (helpText.isNotEmpty())
         return;
 
-    if (dragIndex != -1)
+    // Only a left press takes the snapshot a drag starts from; a drag with another button (which opens the
+    // menu on release) must not put back a snapshot of an earlier press.
+    if (dragIndex != -1 && event.mods.isLeftButtonDown())
     {
         // Every drag event starts again from the snapshot, so the tick follows the pointer without traces.
         restoreSnapshot();
