@@ -7,6 +7,9 @@
 //   pelox_state_fixture steps <settings>                the step bytes of the saved state's pattern 1, variation
 //                                                       A: a line "track <t> <first halves> | <second halves>"
 //                                                       for each track
+//   pelox_state_fixture clock <settings>                the saved state's clock: "bpm <internal tempo>",
+//                                                       "sync <0|1>" and "ticks <the set ticks of the clock
+//                                                       matrix>"
 //   pelox_state_fixture session <settings>              a standalone session on the registry's data folder:
 //                                                       track 1 plays the kit's kick on every quarter (hard
 //                                                       left), track 2 its snare on the second and fourth
@@ -169,7 +172,8 @@ namespace
         return 0;
     }
 
-    int printSteps (const juce::File& settingsFile)
+    /** Reads the state the standalone saved into a processor; false (with a message) when there is none. */
+    bool loadSavedState (const juce::File& settingsFile, ProcessorHarness& harness)
     {
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
         juce::MemoryBlock saved;
@@ -177,14 +181,42 @@ namespace
         if (! saved.fromBase64Encoding (settings.getValue ("filterState")) || saved.isEmpty())
         {
             std::cerr << "no saved state in " << settingsFile.getFullPathName() << std::endl;
-            return 1;
+            return false;
         }
 
         const Notifier::ScopedHandler printMessages (
             [] (Notifier::Icon, const juce::String& title, const juce::String& text)
             { std::cerr << title << ": " << text << std::endl; });
-        ProcessorHarness harness;
         harness->setStateInformation (saved.getData(), (int) saved.getSize());
+        return true;
+    }
+
+    int printClock (const juce::File& settingsFile)
+    {
+        ProcessorHarness harness;
+
+        if (! loadSavedState (settingsFile, harness))
+            return 1;
+
+        const auto& sequencer = harness->sequencer;
+        std::cout << "bpm " << sequencer.internalBpm.load() << "\n";
+        std::cout << "sync " << (sequencer.useInternalBpm ? 0 : 1) << "\n";
+        std::cout << "ticks";
+
+        for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)
+            if (sequencer.clockMatrix[tick])
+                std::cout << " " << tick;
+
+        std::cout << "\n";
+        return 0;
+    }
+
+    int printSteps (const juce::File& settingsFile)
+    {
+        ProcessorHarness harness;
+
+        if (! loadSavedState (settingsFile, harness))
+            return 1;
 
         for (int track = 0; track < EngineLimits::numTracks; ++track)
         {
@@ -225,11 +257,14 @@ int main (int argc, char* argv[])
     if (command == "steps" && argc == 3)
         return printSteps (argument (2));
 
+    if (command == "clock" && argc == 3)
+        return printClock (argument (2));
+
     if (command == "session" && argc == 3)
         return writeSession (argument (2));
 
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
-                 " | steps <file> | session <file>"
+                 " | steps <file> | clock <file> | session <file>"
               << std::endl;
     return 2;
 }
