@@ -6,12 +6,13 @@
 # close request and checks the tempo and the clock ticks of the state the program saved. Keeps a screenshot of
 # each window.
 # Usage: standalone_settings.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
-#        <data folder> <settings.png> <clock-matrix.png>
+#        <data folder> <settings.png> <clock-matrix.png> [skin]
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
 set -euo pipefail
 source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 settings_shot=$7 matrix_shot=$8
+skin=${9:-}
 home=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
@@ -19,6 +20,10 @@ export HOME=$home
 mkdir -p "$HOME/.config"
 cp -r "$data_folder" "$home/data"
 "$registry" set "$home/data"
+if [ -n "$skin" ]; then
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="Skin" val="%s"/>\n</PROPERTIES>\n' \
+        "$skin" > "$home/data/Pelox KVT0 Settings.xml"
+fi
 
 "$probe" "$home/data" > "$home/layout.txt"
 read -r _ editor_width editor_height < <(grep '^editor ' "$home/layout.txt")
