@@ -40,8 +40,8 @@ PSettings::PSettings()
         label.setFont (juce::Font (fontHeight).withTypefaceStyle ("Regular"));
         label.setJustificationType (juce::Justification (centredLeftFlags));
         label.setEditable (false, false, false);
-        label.setColour (juce::TextEditor::textColourId, juce::Colours::black);
-        label.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+        label.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
+        label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
     };
     const auto setUpButton = [this] (juce::TextButton& button, const juce::String& text)
     {
