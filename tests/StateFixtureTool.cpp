@@ -7,9 +7,9 @@
 //   pelox_state_fixture steps <settings>                the step bytes of the saved state's pattern 1, variation
 //                                                       A: a line "track <t> <first halves> | <second halves>"
 //                                                       for each track
-//   pelox_state_fixture clock <settings>                the saved state's clock: "bpm <internal tempo>",
-//                                                       "sync <0|1>" and "ticks <the set ticks of the clock
-//                                                       matrix>"
+//   pelox_state_fixture clock <settings>                the saved state's clock and divider settings:
+//                                                       "bpm <internal tempo>", "sync <0|1>", "dividerStyle
+//                                                       <0..5>" and "ticks <the set ticks of the clock matrix>"
 //   pelox_state_fixture session <settings>              a standalone session on the registry's data folder:
 //                                                       track 1 plays the kit's kick on every quarter (hard
 //                                                       left), track 2 its snare on the second and fourth
@@ -201,6 +201,7 @@ namespace
         const auto& sequencer = harness->sequencer;
         std::cout << "bpm " << sequencer.internalBpm.load() << "\n";
         std::cout << "sync " << (sequencer.useInternalBpm ? 0 : 1) << "\n";
+        std::cout << "dividerStyle " << harness->dividerStyle << "\n";
         std::cout << "ticks";
 
         for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)

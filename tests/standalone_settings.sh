@@ -5,6 +5,8 @@
 # drags a tick in the "Clock Tick Matrix" window that opens and closes that window; quits through the window's
 # close request and checks the tempo and the clock ticks of the state the program saved. Keeps a screenshot of
 # each window.
+# With a skin named (one of version 2, which shows the divider style button), the first opening also clicks the
+# divider style button: the window closes, stores the typed tempo on the way and opens again with the next style.
 # Usage: standalone_settings.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
 #        <data folder> <settings.png> <clock-matrix.png> [skin]
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -103,6 +105,13 @@ sleep 0.2
 xdotool key Return
 wait_gone "Internal BPM"
 sleep 0.5
+expected_style=4 # the processor's default, "E"
+if [ -n "$skin" ]; then
+    click_at $((panel_x + 184 + 23)) $((panel_y + 359 + 12)) # the divider style button: "E" becomes "F"
+    sleep 0.5
+    locate_panel
+    expected_style=5
+fi
 import -window root "$settings_shot"
 xdotool key Return
 wait_gone "Global Settings"
@@ -159,5 +168,6 @@ done
 status=0
 grep -qx "bpm 142" "$home/clock.txt" || { echo "the typed tempo was not saved"; status=1; }
 grep -qx "$expected_ticks" "$home/clock.txt" || { echo "expected '$expected_ticks'"; status=1; }
-[ "$status" -eq 0 ] && echo "the saved tempo and clock ticks are the ones typed and dragged"
+grep -qx "dividerStyle $expected_style" "$home/clock.txt" || { echo "expected divider style $expected_style"; status=1; }
+[ "$status" -eq 0 ] && echo "the saved tempo, divider style and clock ticks are the ones typed, clicked and dragged"
 exit "$status"
