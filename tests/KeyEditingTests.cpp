@@ -150,6 +150,7 @@ TEST (KeyEditing, EditingKeysWriteExactlyTheirStepAndMoveTheCursor)
           { { 1, 3, 0, 0 } },
           { 1, 4, 0 },
           3 },
+        { "Ctrl+8 as sent", { 0, 0, 0 }, {}, key (0x7f, ctrl), { { 0, 0, 112, 0 } }, { 0, 1, 0 }, 0 },
         { "a value key at the last step stays there",
           { 7, 15, 0 },
           {},
@@ -603,8 +604,8 @@ TEST (KeyEditing, KeysThatAlwaysWork)
     }
 }
 
-// Editing off: the arrows change patterns and the digits 1..8 click a track's mute, solo (Shift) or reverse (Ctrl);
-// Shift turns a digit into another key code on this platform, which still means the digit.
+// Editing off: the arrows change patterns and the digits 1..8 click a track's mute, solo (Shift) or reverse (Ctrl).
+// Shift, and Ctrl with 8, turn a digit into another key code on this platform, which still means the digit.
 TEST (KeyEditing, EditingOffDigitsToggleTrackSwitches)
 {
     struct Case
@@ -623,6 +624,7 @@ TEST (KeyEditing, EditingOffDigitsToggleTrackSwitches)
         { "Shift+3 as sent", key ('#', shift), true, 2, "solo" },
         { "Shift+Ctrl+3 as sent", key ('#', shift | ctrl), true, 2, "solo" },
         { "Shift+8 as sent", key ('*', shift), true, 7, "solo" },
+        { "Ctrl+8 as sent", key (0x7f, ctrl), true, 7, "reverse" },
         { "Shift+3 as a digit", key ('3', shift), true, 2, "solo" },
         { "9 is not used", key ('9'), false, -1, "" },
         { "0 is not used", key ('0'), false, -1, "" },

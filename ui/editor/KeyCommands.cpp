@@ -29,27 +29,33 @@ namespace
     // Status texts are centred (juce::Justification::centred).
     constexpr int statusJustification = 36;
 
-    // What Shift turns the digits 0..9 into on the keyboards this program is used with; the digit keys are
-    // looked up by their unshifted code.
+    // The key codes the X keyboard translation gives some digit keys with modifiers: Shift (and Ctrl+Shift) give
+    // the characters above the digits 0..9 on the keyboards this program is used with, and Ctrl+8 gives the DEL
+    // character. The digit keys are looked up by their digit.
     constexpr const char* shiftedDigits = ")!@#$%^&*(";
+    constexpr int controlEightCode = 0x7f;
 
     bool isTrackRow (int row) noexcept
     {
         return juce::isPositiveAndBelow (row, EngineLimits::numTracks);
     }
 
-    /** The key with a shifted digit's character replaced by the digit, modifiers kept. */
-    juce::KeyPress withDigitsUnshifted (const juce::KeyPress& key)
+    /** The key with a digit key's translated code replaced by the digit, modifiers kept. */
+    juce::KeyPress withPlainDigits (const juce::KeyPress& key)
     {
         const int code = key.getKeyCode();
+        const auto mods = key.getModifiers();
 
-        if (key.getModifiers().isShiftDown() && code > 0 && code < 128)
+        if (mods.isShiftDown() && code > 0 && code < 128)
         {
             const auto* found = std::strchr (shiftedDigits, code);
 
             if (found != nullptr && *found != 0)
-                return juce::KeyPress ('0' + (int) (found - shiftedDigits), key.getModifiers(), key.getTextCharacter());
+                return juce::KeyPress ('0' + (int) (found - shiftedDigits), mods, key.getTextCharacter());
         }
+
+        if (mods.isCtrlDown() && code == controlEightCode)
+            return juce::KeyPress ('8', mods, key.getTextCharacter());
 
         return key;
     }
@@ -65,7 +71,7 @@ namespace
     public:
         KeyCommand (Editor& editorToUse, const juce::KeyPress& pressed, juce::Component& messageAreaToUse)
             : editor (editorToUse), processor (*editorToUse.ownerProcessor), sequencer (processor.sequencer),
-              key (withDigitsUnshifted (pressed)), code (key.getKeyCode()), mods (key.getModifiers()),
+              key (withPlainDigits (pressed)), code (key.getKeyCode()), mods (key.getModifiers()),
               messageArea (messageAreaToUse)
         {
         }
