@@ -6,7 +6,8 @@
 //   pelox_state_fixture compare <settings> <expected>   0 when the settings file's "filterState" holds <expected>
 //   pelox_state_fixture steps <settings>                the step bytes of the saved state's pattern 1, variation
 //                                                       A: a line "track <t> <first halves> | <second halves>"
-//                                                       for each track
+//                                                       for each track, then "accent <first halves> | <second
+//                                                       halves>" for the accent row
 //   pelox_state_fixture session <settings>              a standalone session on the registry's data folder:
 //                                                       track 1 plays the kit's kick on every quarter (hard
 //                                                       left), track 2 its snare on the second and fourth
@@ -18,6 +19,7 @@
 #include "engine/platform/Notifier.h"
 
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -186,10 +188,14 @@ namespace
         ProcessorHarness harness;
         harness->setStateInformation (saved.getData(), (int) saved.getSize());
 
-        for (int track = 0; track < EngineLimits::numTracks; ++track)
+        for (int row = 0; row <= EngineLimits::accentRow; ++row)
         {
-            const auto& steps = harness->sequencer.tracks[track].steps;
-            std::cout << "track " << track;
+            const auto& steps = *std::as_const (harness->sequencer).rowSteps (row);
+
+            if (row == EngineLimits::accentRow)
+                std::cout << "accent";
+            else
+                std::cout << "track " << row;
 
             for (int half = 0; half < EngineLimits::numHalves; ++half)
             {

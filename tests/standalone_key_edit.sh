@@ -2,8 +2,8 @@
 # The step grid edited from the computer keyboard as a person does it: starts the standalone program on a copy of
 # the bundled data folder, clicks into an empty spot of the editor so it has the keyboard focus, sends real key
 # events (xdotool) that switch PC key editing on, move the cursor, type values, cycle a step and undo one edit,
-# keeps a screenshot with the cursor on the grid, quits through the window's close request and checks the step
-# bytes of the state the program saved.
+# keeps screenshots with the cursor on a track row and on an accent half, quits through the window's close request
+# and checks the step bytes of the state the program saved.
 # Usage: standalone_key_edit.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
 #        <data folder> <out.png>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -51,6 +51,15 @@ xdotool key --delay 120 Escape 5 Right Right 9 Down shift+7 Return Down 3 ctrl+z
 sleep 2.5
 import -window root "$screenshot"
 
+# The accent row, one half at a time:
+#   ctrl+End Home   the first half of accent step 1
+#   8 4         step 1 gets 112 in its first half, 56 in its second; the cursor moves to step 2
+#   Right Delete    the second half of step 2 becomes 0; the cursor moves to the first half of step 3
+#   Right       leaves the cursor on the second half of step 3, for the second screenshot
+xdotool key --delay 120 ctrl+End Home 8 4 Right Delete Right
+sleep 0.5
+import -window root "${screenshot%.png}-accent.png"
+
 quit_program "$close_window" "$pid" "$home/program.log"
 pid=
 
@@ -76,5 +85,12 @@ expect_row 3 "0 0 0 0 0 0 127 0 0 0 0 0 0 0 0 0 | 0 0 0 0 0 0 127 0 0 0 0 0 0 0 
 for track in 4 5 6 7; do
     expect_row "$track" "$zeros | $zeros" || status=1
 done
+# The accent row's default levels repeat 127 90 116 82 along the steps.
+accent=$(awk '$1 == "accent" { $1 = ""; sub (/^ +/, ""); print }' "$home/steps.txt")
+expected_accent="112 90 116 82 127 90 116 82 127 90 116 82 127 90 116 82 | 56 0 116 82 127 90 116 82 127 90 116 82 127 90 116 82"
+if [ "$accent" != "$expected_accent" ]; then
+    echo "accent row: expected '$expected_accent', saved '$accent'"
+    status=1
+fi
 [ "$status" -eq 0 ] && echo "the saved steps are the ones the keys wrote"
 exit "$status"
