@@ -6,7 +6,8 @@
 //   pelox_state_fixture compare <settings> <expected>   0 when the settings file's "filterState" holds <expected>
 //   pelox_state_fixture steps <settings>                the step bytes of the saved state's pattern 1, variation
 //                                                       A: a line "track <t> <first halves> | <second halves>"
-//                                                       for each track
+//                                                       for each track, then "accent <first halves> | <second
+//                                                       halves>" for the accent row
 //   pelox_state_fixture clock <settings>                the saved state's clock and divider settings:
 //                                                       "bpm <internal tempo>", "sync <0|1>", "dividerStyle
 //                                                       <0..5>" and "ticks <the set ticks of the clock matrix>"
@@ -21,6 +22,7 @@
 #include "engine/platform/Notifier.h"
 
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -219,10 +221,14 @@ namespace
         if (! loadSavedState (settingsFile, harness))
             return 1;
 
-        for (int track = 0; track < EngineLimits::numTracks; ++track)
+        for (int row = 0; row <= EngineLimits::accentRow; ++row)
         {
-            const auto& steps = harness->sequencer.tracks[track].steps;
-            std::cout << "track " << track;
+            const auto& steps = *std::as_const (harness->sequencer).rowSteps (row);
+
+            if (row == EngineLimits::accentRow)
+                std::cout << "accent";
+            else
+                std::cout << "track " << row;
 
             for (int half = 0; half < EngineLimits::numHalves; ++half)
             {

@@ -194,6 +194,5 @@ void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()
     }
 }
 
-// Stand-ins for the pattern menu and the sound settings window, which come later.
-void PeloxKvt1AudioProcessorEditor::openPatternMenu() {}
+// Stand-in for the sound settings window, which comes later.
 void PeloxKvt1AudioProcessorEditor::openSoundSettings (int) {}

@@ -50,6 +50,10 @@ PeloxKvt1AudioProcessorEditor::PeloxKvt1AudioProcessorEditor (PeloxKvt1AudioProc
     installSliderHooks();
     ownerProcessor->setEditorActive (true);
 
+    // A click on the editor's background or on a step cell (which takes no focus itself) gives the editor the
+    // keyboard focus, so the keyboard commands reach keyPressed.
+    setWantsKeyboardFocus (true);
+
     if (ownerProcessor->isLoaded())
         startInterface();
     else
