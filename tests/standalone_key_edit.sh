@@ -51,6 +51,16 @@ xdotool key --delay 120 Escape 5 Right Right 9 Down shift+7 Return Down 3 ctrl+z
 sleep 2.5
 import -window root "$screenshot"
 
+# A pattern button clicked with the mouse (next, then back to pattern 1) leaves the keys with the grid: Return then
+# cycles track 3 step 7 to (127, 0) instead of clicking the button again.
+read -r _ _ next_x next_y next_w next_h < <(grep '^button nextPattern ' "$home/grid.txt")
+read -r _ _ prev_x prev_y prev_w prev_h < <(grep '^button previousPattern ' "$home/grid.txt")
+xdotool mousemove --sync "$((editor_x + next_x + next_w / 2))" "$((editor_y + next_y + next_h / 2))" click 1
+sleep 0.3
+xdotool mousemove --sync "$((editor_x + prev_x + prev_w / 2))" "$((editor_y + prev_y + prev_h / 2))" click 1
+sleep 0.3
+xdotool key --delay 120 Return
+
 # The accent row, one half at a time:
 #   ctrl+End Home   the first half of accent step 1
 #   8 4         step 1 gets 112 in its first half, 56 in its second; the cursor moves to step 2
@@ -80,7 +90,7 @@ zeros="0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
 status=0
 expect_row 0 "70 0 0 127 0 0 0 0 0 0 0 0 0 0 0 0 | $zeros" || status=1
 expect_row 1 "0 0 0 0 98 127 0 0 0 0 0 0 0 0 0 0 | 0 0 0 0 98 0 0 0 0 0 0 0 0 0 0 0" || status=1
-expect_row 2 "$zeros | $zeros" || status=1
+expect_row 2 "0 0 0 0 0 0 127 0 0 0 0 0 0 0 0 0 | $zeros" || status=1
 expect_row 3 "0 0 0 0 0 0 127 0 0 0 0 0 0 0 0 0 | 0 0 0 0 0 0 127 0 0 0 0 0 0 0 0 0" || status=1
 for track in 4 5 6 7; do
     expect_row "$track" "$zeros | $zeros" || status=1
