@@ -491,6 +491,23 @@ TEST (PatternTextFile, DamagedFilesWriteOnlyWhatTheyListWithinThePattern)
     }
 }
 
+TEST (PatternTextFile, ReaderRefusesDataAboveTheSizeLimit)
+{
+    const juce::String text =
+        "Pelox KVT0 Pattern V100\r\nTrack 1\r\nVariations: 1\r\nSteps: 1\r\nT1\r\n{\r\n    V1:*\r\n}\r\n";
+    juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    for (const bool oneByteMore : { false, true })
+    {
+        bytes.setSize ((size_t) ptf::maxFileBytes + (oneByteMore ? 1 : 0), true);
+        TestRows before;
+        TestRows rows;
+        const auto report = ptf::read (bytes.getData(), bytes.getSize(), rows.pointers(), 0);
+        EXPECT_EQ (rows.differencesFrom (before, 0), oneByteMore ? "" : "1.1.1=127/0");
+        EXPECT_EQ (report.ending, oneByteMore ? Ending::tooLarge : Ending::complete);
+    }
+}
+
 TEST (PatternTextFile, ReaderLimitsThePatternItWritesInto)
 {
     const juce::String text =

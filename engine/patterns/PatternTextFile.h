@@ -70,10 +70,11 @@ namespace PatternTextFile
         /** Why reading ended. */
         enum class Ending
         {
-            complete,      // every section the file announced was read
-            fileEnded,     // the file ended inside a section or before the sections it announced
-            notASection,   // a header line does not start with "T"
-            noOpeningBrace // the line after a header does not start with "{"
+            complete,       // every section the file announced was read
+            fileEnded,      // the file ended inside a section or before the sections it announced
+            notASection,    // a header line does not start with "T"
+            noOpeningBrace, // the line after a header does not start with "{"
+            tooLarge        // the data are larger than maxFileBytes: nothing was read
         };
 
         int variations = 0; // V and S as lines 3 and 4 give them (0 when there is no number)
@@ -98,11 +99,11 @@ namespace PatternTextFile
     };
 
     /**
-        Reads a file's bytes into one pattern of the rows: steps and variations the file lists are written
-        through TrackSteps::at() (the audio thread may be reading), everything else keeps its value. Never reads
-        past a line or the data, never writes outside the pattern's 4 variations x 2 halves x 16 steps of the
-        nine rows. Values are kept to their ranges: first half 0..255 on track rows (bit 7 the chance flag) and
-        0..127 on the accent row, second half 0..127.
+        Reads a file's bytes (at most maxFileBytes; more reads nothing) into one pattern of the rows: steps and
+       variations the file lists are written through TrackSteps::at() (the audio thread may be reading), everything else
+       keeps its value. Never reads past a line or the data, never writes outside the pattern's 4 variations x 2 halves
+       x 16 steps of the nine rows. Values are kept to their ranges: first half 0..255 on track rows (bit 7 the chance
+       flag) and 0..127 on the accent row, second half 0..127.
     */
     ReadReport read (const void* data, size_t numBytes, const Rows& rows, int pattern);
 } // namespace PatternTextFile

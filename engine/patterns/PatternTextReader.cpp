@@ -373,6 +373,14 @@ namespace PatternTextFile
             return report;
         };
 
+        // Larger data are no pattern file; the limit also keeps every count of lines and steps far from overflow.
+        if (numBytes > (size_t) maxFileBytes)
+        {
+            report.ending = ReadReport::Ending::tooLarge;
+            report.firstProblemLine = 1;
+            return report;
+        }
+
         // Line 1 (the product and format version) is not looked at; line 2 says how many sections follow.
         if (! lines.next (line))
             return endWith (ReadReport::Ending::fileEnded);

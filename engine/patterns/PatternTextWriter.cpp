@@ -4,6 +4,8 @@
 
 #include "engine/sequencer/Sequencer.h"
 
+#include <string>
+
 namespace PatternTextFile
 {
     namespace
@@ -17,34 +19,37 @@ namespace PatternTextFile
             return name.removeCharacters ("\r\n");
         }
 
-        juce::String threeDigits (uint8_t value)
+        void appendThreeDigits (std::string& text, uint8_t value)
         {
-            return juce::String (value).paddedLeft ('0', 3);
+            text += (char) ('0' + value / 100);
+            text += (char) ('0' + value / 10 % 10);
+            text += (char) ('0' + value % 10);
         }
 
-        juce::String tokenFor (uint8_t firstHalf, uint8_t secondHalf)
+        void appendToken (std::string& text, uint8_t firstHalf, uint8_t secondHalf)
         {
-            if (secondHalf == 0)
+            if (secondHalf == 0 && (firstHalf == 0 || firstHalf == fullValue))
             {
-                if (firstHalf == 0)
-                    return "_";
-
-                if (firstHalf == fullValue)
-                    return "*";
-
-                return "(" + threeDigits (firstHalf) + ")";
+                text += firstHalf == 0 ? '_' : '*';
+                return;
             }
 
-            if (secondHalf == fullValue)
+            if (secondHalf == fullValue && (firstHalf == 0 || firstHalf == fullValue))
             {
-                if (firstHalf == 0)
-                    return "/";
-
-                if (firstHalf == fullValue)
-                    return "D";
+                text += firstHalf == 0 ? '/' : 'D';
+                return;
             }
 
-            return "(" + threeDigits (firstHalf) + "|" + threeDigits (secondHalf) + ")";
+            text += '(';
+            appendThreeDigits (text, firstHalf);
+
+            if (secondHalf != 0)
+            {
+                text += '|';
+                appendThreeDigits (text, secondHalf);
+            }
+
+            text += ')';
         }
 
         juce::String selectionLine (int selection)
@@ -114,11 +119,14 @@ namespace PatternTextFile
         const int variations = juce::jlimit (1, EngineLimits::numVariations, contents.variations);
         const int steps = juce::jlimit (1, EngineLimits::numSteps, contents.steps);
 
-        juce::String text;
-        text << "Pelox KVT0 Pattern V100" << lineEnd;
-        text << selectionLine (contents.selection) << lineEnd;
-        text << "Variations: " << variations << lineEnd;
-        text << "Steps: " << steps << lineEnd;
+        // Built as UTF-8 bytes: a file of nine full rows has some 5000 characters.
+        std::string text;
+        const auto addLine = [&text] (const juce::String& line) { text += line.toStdString() + lineEnd; };
+
+        addLine ("Pelox KVT0 Pattern V100");
+        addLine (selectionLine (contents.selection));
+        addLine ("Variations: " + juce::String (variations));
+        addLine ("Steps: " + juce::String (steps));
 
         for (int row = 0; row < numRows; ++row)
         {
@@ -128,23 +136,24 @@ namespace PatternTextFile
             if (! chosen || rowSteps == nullptr)
                 continue;
 
-            text << sectionHeader (contents, row) << lineEnd << "{" << lineEnd;
+            addLine (sectionHeader (contents, row));
+            addLine ("{");
 
             for (int variation = 0; variation < variations; ++variation)
             {
-                text << "    V" << (variation + 1) << ":";
+                text += "    V" + std::to_string (variation + 1) + ":";
 
                 for (int step = 0; step < steps; ++step)
-                    text << tokenFor (rowSteps->at (pattern, variation, 0, step),
-                                      rowSteps->at (pattern, variation, 1, step));
+                    appendToken (text, rowSteps->at (pattern, variation, 0, step),
+                                 rowSteps->at (pattern, variation, 1, step));
 
-                text << lineEnd;
+                text += lineEnd;
             }
 
-            text << "}" << lineEnd;
+            addLine ("}");
         }
 
-        return text;
+        return juce::String::fromUTF8 (text.data(), (int) text.size());
     }
 
     bool writeFileReplacing (const juce::File& target, const juce::String& text)
