@@ -2,6 +2,7 @@
 // ones (every byte outside what the file lists must keep its value), and the "Export" and "Import" commands
 // through a scripted modal seam.
 
+#include "DataFolderFixture.h"
 #include "EditorFixture.h"
 #include "MessageRecorder.h"
 #include "ScriptedModalSeam.h"
@@ -550,6 +551,14 @@ namespace
                     combo->setSelectedItemIndex (comboItems.indexOf (tracksChoice), juce::dontSendNotification);
             }
 
+            if (snapshot != juce::File())
+            {
+                const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds());
+                snapshot.deleteFile();
+                juce::FileOutputStream out (snapshot);
+                juce::PNGImageFormat().writeImageToStream (image, out);
+            }
+
             return ScriptedModalSeam::runDialog (dialog);
         }
 
@@ -567,6 +576,7 @@ namespace
             return chosenFile;
         }
 
+        juce::File snapshot;   // where a shown dialog is saved as a picture (none: not saved)
         juce::File chosenFile; // a default File answers "Cancel"
         juce::String tracksChoice;
         juce::StringArray comboItems;
@@ -797,6 +807,36 @@ TEST (PatternFileDialogs, ExportWritesTheChosenRowsOfTheCurrentPattern)
         EXPECT_TRUE (rig.harness->undoHistory.empty());
         EXPECT_TRUE (rig.recorder.messages.empty());
         EXPECT_EQ (rig.patterns.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
+}
+
+TEST (PatternFileDialogs, ExportDialogInEachBundledSkin)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    // The pictures are left beside the test program to be looked at.
+    for (const char* skinName : { "Default", "Graphite" })
+    {
+        SCOPED_TRACE (skinName);
+        TempDataFolder data;
+        ASSERT_TRUE (juce::File (juce::String (PELOX_SOURCE_DIR) + "/data").copyDirectoryTo (data.root));
+        TempDataFolder::writeProperties (data.file ("Pelox KVT0 Settings.xml"), { { "Skin", skinName } });
+        ScopedDataPath registry (data.path());
+        PeloxKvt1AudioProcessor processor;
+        ASSERT_TRUE (processor.isLoaded()) << processor.dataFolderMessage;
+        PeloxKvt1AudioProcessorEditor editor (processor);
+
+        PatternFileSeam seam;
+        Notifier::ScopedSeam scopedSeam { seam };
+        seam.snapshot = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getSiblingFile ("screenshot-export-pattern-dialog-" + juce::String (skinName) + ".png");
+
+        PatternFileCommands::exportPattern (processor, editor.lookAndFeel.get());
+
+        ASSERT_EQ (seam.dialogs.size(), 1u);
+        EXPECT_TRUE (seam.snapshot.existsAsFile());
+        EXPECT_TRUE (seam.choosers.empty()); // the unscripted dialog was cancelled
+        processor.editorBeingDeleted (&editor);
     }
 }
 
