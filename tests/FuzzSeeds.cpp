@@ -3,6 +3,8 @@
 
 #include "SoundContainerBuilder.h"
 
+#include "engine/patterns/PatternTextFile.h"
+
 #include <iostream>
 
 namespace
@@ -141,5 +143,46 @@ int main (int argc, char** argv)
 
     writeSeed (files, "mp3-mono", 4, mp3);
     writeSeed (files, "mp3-mono-converted", 4 + at48k, mp3);
+
+    // Exported pattern files. Selector: bits 0..1 the pattern read into, bits 2..5 the rows exported again
+    // (0 all, 1..8 a track, 9 the accent row).
+    const auto patternFiles = corpus.getChildFile ("fuzz_pattern_file");
+    std::array<TrackSteps, PatternTextFile::numRows> rows;
+
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < rows[r].bytes.size(); ++i)
+        {
+            // Every kind of token: off, full velocity, chance steps, values in parentheses.
+            const auto n = (int) ((r * 7 + i * 13) % 64);
+            const bool secondHalf = (i / EngineLimits::numSteps) % 2 == 1;
+            const int value = n < 24 ? 0 : (n < 40 ? 127 : n * 5 % 128);
+            const bool chance = ! secondHalf && r != (size_t) EngineLimits::accentRow && n % 7 == 0 && value > 0;
+            rows[r].bytes[i] = (uint8_t) (chance ? (value | TrackSteps::chanceFlag) : value);
+        }
+
+    const auto exported = [&rows] (int pattern, int variations, int steps, int selection)
+    {
+        PatternTextFile::Contents contents;
+
+        for (size_t r = 0; r < rows.size(); ++r)
+            contents.rows[r] = &rows[r];
+
+        contents.trackNames = { "Name", "Kick", "Snare", "Hat", "Name", "Name", "Name", "Name" };
+        contents.pattern = pattern;
+        contents.variations = variations;
+        contents.steps = steps;
+        contents.selection = selection;
+        return PatternTextFile::write (contents);
+    };
+
+    const auto asText = [] (const juce::String& text)
+    { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    writeSeed (patternFiles, "all-tracks", 1, asText (exported (0, 2, 16, PatternTextFile::allRows)));
+    writeSeed (patternFiles, "all-tracks-4x16", 0 | (2 << 2), asText (exported (3, 4, 16, PatternTextFile::allRows)));
+    writeSeed (patternFiles, "track-2-kick", 2 | (2 << 2), asText (exported (1, 2, 16, 1)));
+    writeSeed (patternFiles, "accent-1x4", 3 | (9 << 2), asText (exported (2, 1, 4, EngineLimits::accentRow)));
+    writeSeed (patternFiles, "track-3-tabs-lf", 1 | (3 << 2),
+               asText (exported (1, 2, 7, 2).replace ("    V", "\tV").replace ("\r\n", "\n")));
     return 0;
 }
