@@ -1,7 +1,9 @@
 // Where the standalone program puts its step cells, for tests that drive the real window with the pointer:
-//   pelox_grid_probe <data folder>
+//   pelox_grid_probe <data folder> [--size <width> <height> | --full-screen <width> <height>]
 // loads the data folder as the program does, makes the editor headless to learn its size, and prints that size,
-// the skin's gesture distances and every track cell's rectangle from the layout function:
+// the skin's gesture distances and every track cell's rectangle from the layout function. With --size the layout
+// is that of an editor of the given size; with --full-screen that of the full-screen window of the given size
+// (coordinates in the window):
 //   editor <width> <height>
 //   zones <cornerAreas> <buttonMoveYRange> <buttonMoveXRange>
 //   cell <track> <step> <x> <y> <width> <height>      (editor coordinates; only the cells the layout places)
@@ -15,9 +17,12 @@
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    const juce::String option = argc == 5 ? argv[2] : "";
+
+    if (argc != 2 && ! (argc == 5 && (option == "--size" || option == "--full-screen")))
     {
-        std::cerr << "usage: pelox_grid_probe <data folder>" << std::endl;
+        std::cerr << "usage: pelox_grid_probe <data folder> [--size <width> <height> | --full-screen <width> <height>]"
+                  << std::endl;
         return 2;
     }
 
@@ -39,9 +44,16 @@ int main (int argc, char* argv[])
 
     // The editor decides its own size (stored or default, within its limits); the program's window takes it.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    const int width = editor->getWidth(), height = editor->getHeight();
+    int width = editor->getWidth(), height = editor->getHeight();
     processor.editorBeingDeleted (editor.get());
     editor.reset();
+
+    if (option.isNotEmpty())
+    {
+        width = juce::String (argv[3]).getIntValue();
+        height = juce::String (argv[4]).getIntValue();
+        processor.fullScreenMode = option == "--full-screen";
+    }
 
     const auto layout = InterfaceLayout::compute (InterfaceLayout::inputsFrom (processor, width, height));
     std::cout << "editor " << width << " " << height << "\n";

@@ -3,19 +3,6 @@
 
 #include "ui/editor/PluginEditor.h"
 
-#include "ui/windows/FullScreenWindow.h"
-
-// Builds the interface into a new full-screen window's content (not put on the desktop yet); the editor
-// becomes the 400 x 200 panel.
-void PeloxKvt1AudioProcessorEditor::openFullScreenInterface()
-{
-    auto& processor = *ownerProcessor;
-    processor.fullScreenWindow.reset (new FullScreenWindow());
-    fullScreenContent = processor.fullScreenWindow->getContentComponent();
-    buildInterface (*fullScreenContent);
-    setSize (400, 200);
-}
-
 // No keys are handled yet.
 bool PeloxKvt1AudioProcessorEditor::handleKeyPress (const juce::KeyPress&, juce::Component&)
 {
