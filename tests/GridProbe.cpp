@@ -5,6 +5,7 @@
 // is that of an editor of the given size; with --full-screen that of the full-screen window of the given size
 // (coordinates in the window):
 //   editor <width> <height>
+//   minimum <width> <height>                          the editor's smallest size
 //   zones <cornerAreas> <buttonMoveYRange> <buttonMoveXRange>
 //   cell <track> <step> <x> <y> <width> <height>      (editor coordinates; only the cells the layout places)
 //   button <name> <x> <y> <width> <height>            the top bar's buttons the layout places
@@ -12,6 +13,7 @@
 #include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
 #include "ui/editor/Layout.h"
+#include "ui/editor/PluginEditor.h"
 
 #include <iostream>
 
@@ -45,6 +47,9 @@ int main (int argc, char* argv[])
     // The editor decides its own size (stored or default, within its limits); the program's window takes it.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     int width = editor->getWidth(), height = editor->getHeight();
+    const auto* programEditor = dynamic_cast<PeloxKvt1AudioProcessorEditor*> (editor.get());
+    const int minimumWidth = programEditor != nullptr ? programEditor->constrainer.getMinimumWidth() : 0;
+    const int minimumHeight = programEditor != nullptr ? programEditor->constrainer.getMinimumHeight() : 0;
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 
@@ -57,6 +62,7 @@ int main (int argc, char* argv[])
 
     const auto layout = InterfaceLayout::compute (InterfaceLayout::inputsFrom (processor, width, height));
     std::cout << "editor " << width << " " << height << "\n";
+    std::cout << "minimum " << minimumWidth << " " << minimumHeight << "\n";
     std::cout << "zones " << processor.skin.cornerAreas << " " << processor.skin.buttonMoveYRange << " "
               << processor.skin.buttonMoveXRange << "\n";
 

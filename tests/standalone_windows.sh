@@ -2,9 +2,10 @@
 # The full-screen window and a flash window in the real program: a JACK server with the dummy driver, the
 # standalone program on a copy of the bundled data folder with a saved session in full-screen mode (kick on every
 # quarter of track 1, internal tempo 120) that holds one flash window following track 1. Checks that the
-# full-screen window covers the screen, that Play clicked in it lights the flash window at the hits, that its
-# "X" is refused while the sequencer plays and served once it stops, that the panel's "Fullscreen" toggle leaves
-# full-screen mode, and that the flash window and editor mode come back from the state saved at quit.
+# full-screen window covers the screen, that its "X" is refused while the sequencer plays (Play clicked in it) and
+# served once it stops, that the panel's "Fullscreen" toggle leaves full-screen mode, that Play clicked in the
+# editor lights the flash window at the hits, and that the flash window and editor mode come back from the state
+# saved at quit.
 # Usage: standalone_windows.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
 #        <data folder> <screenshot folder>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -46,9 +47,10 @@ jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
 read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 "$probe" "$home/data" --full-screen "$screen_width" "$screen_height" > "$home/full-screen.txt"
 
-# Window ids with this exact title, with their geometry: "<id> <x> <y> <width> <height>" per line.
+# Windows with this exact title (not the class name that every window of the program shows beside its title),
+# with their geometry: "<id> <x> <y> <width> <height>" per line.
 windows_named() {
-    xwininfo -root -tree 2>/dev/null | awk -v title="\"$1\"" 'index ($0, title) { print $1 }' | while read -r id; do
+    xwininfo -root -tree 2>/dev/null | awk -v title="\"$1\": " 'index ($0, title) { print $1 }' | while read -r id; do
         xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
             /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w > 1) print id, x, y, w, h }'
     done
@@ -62,9 +64,14 @@ wait_for_window() {
         [ -n "$line" ] && { echo "$line"; return 0; }
         sleep 0.1
     done
-    echo "no window \"$title\" of width $min_width or more appeared" >&2
-    cat "$home/program.log" >&2
+    echo "no window \"$title\" of width $min_width or more appeared; the windows:" >&2
+    xwininfo -root -tree | grep '"Pelox' >&2
     return 1
+}
+
+# True while a window of the program's title covers nine tenths of the screen's width: the full-screen window.
+full_screen_window_exists() {
+    windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m' | grep -q .
 }
 
 # The colour of a screen pixel, as ImageMagick names it (srgb(r,g,b)).
@@ -98,17 +105,47 @@ check covers
 sleep 1 # the first paint and the editor's first timer ticks
 import -window root "$screenshots/screenshot-fullscreen.png"
 
-# A rectangle of the full-screen layout, its centre on the screen.
+# The centre of a button of a layout, on the screen, for a layout placed at x0, y0.
 centre_of_button() {
-    local x y w h
-    read -r x y w h < <(awk -v name="$1" '$1 == "button" && $2 == name { print $3, $4, $5, $6 }' "$home/full-screen.txt")
-    [ -n "${w:-}" ] || { echo "button $1 is not placed" >&2; return 1; }
-    echo "$((full_x + x + w / 2)) $((full_y + y + h / 2))"
+    local layout=$1 name=$2 x0=$3 y0=$4 x y w h
+    read -r x y w h < <(awk -v name="$name" '$1 == "button" && $2 == name { print $3, $4, $5, $6 }' "$layout")
+    [ -n "${w:-}" ] || { echo "button $name is not placed" >&2; return 1; }
+    echo "$((x0 + x + w / 2)) $((y0 + y + h / 2))"
 }
-read -r play_x play_y < <(centre_of_button play)
-read -r close_x close_y < <(centre_of_button close)
+read -r play_x play_y < <(centre_of_button "$home/full-screen.txt" play "$full_x" "$full_y")
+read -r close_x close_y < <(centre_of_button "$home/full-screen.txt" close "$full_x" "$full_y")
 
-# Play: the kick on every quarter lights the flash window (its help text goes with the first flash).
+# "X" while playing: refused, the window stays and says why.
+click_at "$play_x" "$play_y"
+sleep 0.5
+click_at "$close_x" "$close_y"
+if full_screen_window_exists; then
+    echo "close refused while playing"
+else
+    echo "the full-screen window closed while the sequencer played"
+    status=1
+fi
+import -window root "$screenshots/screenshot-fullscreen-refused.png"
+
+# Stopped: "X" closes the window at the editor's next tick; the panel stays.
+click_at "$play_x" "$play_y"
+click_at "$close_x" "$close_y"
+sleep 0.3
+full_screen_window_exists && { echo "the full-screen window did not close while stopped"; status=1; }
+
+# The panel's "Fullscreen" toggle leaves full-screen mode: the interface comes back into the program's window,
+# which the editor sizes to at least 800 x 600 and no less than its smallest size.
+locate_editor "$panel_width" "$panel_height" "$home/program.log"
+click_at $((editor_x + toggle_x + toggle_width / 2)) $((editor_y + toggle_y + toggle_height / 2))
+read -r _ minimum_width minimum_height < <(grep '^minimum ' "$home/full-screen.txt")
+rebuilt_width=$((minimum_width > 800 ? minimum_width : 800))
+rebuilt_height=$((minimum_height > 600 ? minimum_height : 600))
+locate_editor "$rebuilt_width" "$rebuilt_height" "$home/program.log"
+full_screen_window_exists && { echo "the full-screen window came back"; status=1; }
+"$probe" "$home/data" --size "$rebuilt_width" "$rebuilt_height" > "$home/editor.txt"
+
+# Play in the editor: the kick on every quarter lights the flash window (its help text goes with the first flash).
+read -r play_x play_y < <(centre_of_button "$home/editor.txt" play "$editor_x" "$editor_y")
 click_at "$play_x" "$play_y"
 flash_centre_x=$((flash_x + flash_width / 2)) flash_centre_y=$((flash_y + flash_height / 2))
 lit=no
@@ -122,32 +159,7 @@ for _ in $(seq 1 60); do
 done
 echo "flash window lit at a hit: $lit"
 [ "$lit" = yes ] || { status=1; import -window root "$screenshots/screenshot-flash.png"; }
-
-# "X" while playing: refused, the window stays and says why.
-click_at "$close_x" "$close_y"
-sleep 0.3
-if windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m' | grep -q .; then
-    echo "close refused while playing"
-else
-    echo "the full-screen window closed while the sequencer played"
-    status=1
-fi
-import -window root "$screenshots/screenshot-fullscreen-refused.png"
-
-# Stopped: "X" closes the window at the editor's next tick; the panel stays.
 click_at "$play_x" "$play_y"
-click_at "$close_x" "$close_y"
-sleep 0.5
-if windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m' | grep -q .; then
-    echo "the full-screen window did not close while stopped"
-    status=1
-fi
-
-# The panel's "Fullscreen" toggle leaves full-screen mode: the interface comes back into the program's window.
-locate_editor "$panel_width" "$panel_height" "$home/program.log"
-click_at $((editor_x + toggle_x + toggle_width / 2)) $((editor_y + toggle_y + toggle_height / 2))
-main_window=$(wait_for_window "Pelox KVT0" 800) || status=1
-echo "program window after the toggle: $main_window"
 
 quit_program "$close_window" "$pid" "$home/program.log"
 pid=
@@ -164,11 +176,9 @@ read -r _ restored_x restored_y restored_width restored_height < <(wait_for_wind
 echo "restored flash window ${restored_width:-?}x${restored_height:-?} at ${restored_x:-?},${restored_y:-?}"
 [ "${restored_x:-}" = "$flash_x" ] && [ "${restored_y:-}" = "$flash_y" ] && [ "${restored_width:-}" = "$flash_width" ] \
     && [ "${restored_height:-}" = "$flash_height" ] || { echo "the flash window was not restored"; status=1; }
-sleep 1
-if windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m' | grep -q .; then
-    echo "full-screen mode came back after it was left"
-    status=1
-fi
+wait_for_window "Pelox KVT0" "$panel_width" > /dev/null || status=1
+sleep 0.5
+full_screen_window_exists && { echo "full-screen mode came back after it was left"; status=1; }
 quit_program "$close_window" "$pid" "$home/program-restarted.log"
 pid=
 
