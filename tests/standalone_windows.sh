@@ -49,10 +49,13 @@ read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 }
 
 # Windows with this exact title (not the class name that every window of the program shows beside its title),
 # with their geometry: "<id> <x> <y> <width> <height>" per line.
+# Windows come and go while the tree is read, so a failed query only means "none" (never an error).
 windows_named() {
-    xwininfo -root -tree 2>/dev/null | awk -v title="\"$1\": " 'index ($0, title) { print $1 }' | while read -r id; do
-        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-            /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w > 1) print id, x, y, w, h }'
+    local tree id
+    tree=$(xwininfo -root -tree 2>/dev/null) || true
+    for id in $(awk -v title="\"$1\": " 'index ($0, title) { print $1 }' <<< "$tree"); do
+        { xwininfo -id "$id" 2>/dev/null || true; } | awk -v id="$id" '/Absolute upper-left X/ { x = $4 }
+            /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w > 1) print id, x, y, w, h }'
     done
 }
 
@@ -60,7 +63,7 @@ windows_named() {
 wait_for_window() {
     local title=$1 min_width=$2 line
     for _ in $(seq 1 300); do
-        line=$(windows_named "$title" | awk -v m="$min_width" '$4 >= m' | head -n 1)
+        line=$(windows_named "$title" | awk -v m="$min_width" '$4 >= m && ! found { print; found = 1 }')
         [ -n "$line" ] && { echo "$line"; return 0; }
         sleep 0.1
     done
@@ -71,7 +74,7 @@ wait_for_window() {
 
 # True while a window of the program's title covers nine tenths of the screen's width: the full-screen window.
 full_screen_window_exists() {
-    windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m' | grep -q .
+    [ -n "$(windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m')" ]
 }
 
 # The colour of a screen pixel, as ImageMagick names it (srgb(r,g,b)).
