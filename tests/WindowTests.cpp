@@ -2,6 +2,7 @@
 // and the flash windows' way through the plug-in state. Tests of the real full-screen window and of dialogs need
 // a display and run under Xvfb (EditorWithDisplay); the rest runs headless, where windows stay off the desktop.
 
+#include "DirtyRegionRecorder.h"
 #include "EditorFixture.h"
 #include "MouseEventBuilder.h"
 #include "ProcessorHarness.h"
@@ -441,6 +442,10 @@ TEST (FullScreenWindowDisplay, CloseIsRefusedWhilePlayingAndServedByTheTimerWhil
         auto* window = processor.fullScreenWindow.get();
         ASSERT_NE (window, nullptr);
 
+        auto* recorder = new DirtyRegionRecorder (editor);
+        editor.setCachedComponentImage (recorder); // owned by the editor from here
+        editor.setVisible (true);                  // a hidden component passes no repaint on
+
         window->closeButtonPressed();
         EXPECT_EQ (editor.closeFullScreenRequest.load(), ! playing);
         editor.timerCallback();
@@ -462,8 +467,10 @@ TEST (FullScreenWindowDisplay, CloseIsRefusedWhilePlayingAndServedByTheTimerWhil
             continue;
         }
 
-        // Gone with its content; full-screen mode stays on and the panel with it.
+        // Gone with its content; full-screen mode stays on and the panel with it, painted again (it was under
+        // the window).
         EXPECT_EQ (processor.fullScreenWindow, nullptr);
+        EXPECT_TRUE (recorder->region.containsRectangle (editor.getLocalBounds()));
         EXPECT_EQ (editor.fullScreenContent.getComponent(), nullptr);
         EXPECT_TRUE (processor.fullScreenMode);
         EXPECT_EQ (editor.getWidth(), 400);

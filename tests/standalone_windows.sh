@@ -3,9 +3,10 @@
 # standalone program on a copy of the bundled data folder with a saved session in full-screen mode (kick on every
 # quarter of track 1, internal tempo 120) that holds one flash window following track 1. Checks that the
 # full-screen window covers the screen, that its "X" is refused while the sequencer plays (Play clicked in it) and
-# served once it stops, that the panel's "Fullscreen" toggle leaves full-screen mode, that Play clicked in the
-# editor lights the flash window at the hits, and that the flash window and editor mode come back from the state
-# saved at quit.
+# served once it stops, that the panel's "Open Interface" brings it back and its "Fullscreen" toggle leaves
+# full-screen mode, that Play clicked in the editor lights the flash window at the hits, and that the flash window
+# and editor mode come back from the state saved at quit. (The flash window is checked in editor mode: twm keeps
+# no window above the full-screen window, which comes to the front.)
 # Usage: standalone_windows.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
 #        <data folder> <screenshot folder>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -15,6 +16,7 @@ source "$(dirname "$0")/window_helpers.sh"
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshots=$7
 flash_x=40 flash_y=640 flash_width=400 flash_height=300 # where the session puts the flash window
 panel_width=400 panel_height=200                        # the editor in full-screen mode
+open_x=120 open_y=80 open_width=160 open_height=40         # the panel's "Open Interface"
 toggle_x=156 toggle_y=122 toggle_width=120 toggle_height=40 # the panel's "Fullscreen" toggle
 
 home=$(mktemp -d)
@@ -77,10 +79,10 @@ full_screen_window_exists() {
     [ -n "$(windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m')" ]
 }
 
-# The colour of a screen pixel, as ImageMagick names it (srgb(r,g,b)).
+# The colour of a screen pixel: "<red>,<green>,<blue>", each 0..255.
 pixel_at() {
     import -window root -crop "1x1+$1+$2" +repage "$home/pixel.png" 2>/dev/null
-    convert "$home/pixel.png" -format '%[pixel:p{0,0}]' info:
+    convert "$home/pixel.png" -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:
 }
 
 click_at() {
@@ -136,9 +138,24 @@ click_at "$close_x" "$close_y"
 sleep 0.3
 full_screen_window_exists && { echo "the full-screen window did not close while stopped"; status=1; }
 
+# The panel's "Open Interface" brings a new full-screen window over the screen; its "X" closes it again.
+locate_editor "$panel_width" "$panel_height" "$home/program.log"
+sleep 0.5 # the panel's repaint once the window above it has gone
+import -window root "$screenshots/screenshot-fullscreen-panel.png"
+panel_background=$(pixel_at $((editor_x + 20)) $((editor_y + 20)))
+[ "$panel_background" = "0,0,0" ] \
+    || { echo "the panel was not painted again after the window above it went ($panel_background)"; status=1; }
+click_at $((editor_x + open_x + open_width / 2)) $((editor_y + open_y + open_height / 2))
+read -r full_id full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" $((screen_width * 9 / 10)))
+echo "reopened full-screen window ${full_width}x$full_height at $full_x,$full_y"
+check covers
+sleep 0.5
+click_at "$close_x" "$close_y"
+sleep 0.3
+full_screen_window_exists && { echo "the reopened full-screen window did not close"; status=1; }
+
 # The panel's "Fullscreen" toggle leaves full-screen mode: the interface comes back into the program's window,
 # which the editor sizes to at least 800 x 600 and no less than its smallest size.
-locate_editor "$panel_width" "$panel_height" "$home/program.log"
 click_at $((editor_x + toggle_x + toggle_width / 2)) $((editor_y + toggle_y + toggle_height / 2))
 read -r _ minimum_width minimum_height < <(grep '^minimum ' "$home/full-screen.txt")
 rebuilt_width=$((minimum_width > 800 ? minimum_width : 800))
@@ -153,7 +170,7 @@ click_at "$play_x" "$play_y"
 flash_centre_x=$((flash_x + flash_width / 2)) flash_centre_y=$((flash_y + flash_height / 2))
 lit=no
 for _ in $(seq 1 60); do
-    if [ "$(pixel_at "$flash_centre_x" "$flash_centre_y")" = "srgb(255,0,0)" ]; then
+    if [ "$(pixel_at "$flash_centre_x" "$flash_centre_y")" = "255,0,0" ]; then
         lit=yes
         import -window root "$screenshots/screenshot-flash.png"
         break

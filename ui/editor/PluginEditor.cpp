@@ -469,6 +469,9 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
     {
         processor.fullScreenWindow.reset();
         closeFullScreenRequest.store (false);
+
+        // The panel's window was under it: without a compositor the X server does not always ask for it again.
+        getTopLevelComponent()->repaint();
     }
 
     if (rebuildInterfaceRequest.load())
