@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 /**
@@ -34,11 +35,14 @@ namespace SoundMapBuilder
         }
     };
 
+    /** A track record's count that is the number of its sounds. */
+    constexpr int countOfSounds = std::numeric_limits<int>::min();
+
     struct TrackRecord
     {
         int trackByte = 0;
         int playStyle = 0;
-        int count = -1; // -1: the number of sounds
+        int count = countOfSounds; // written as it stands otherwise
         std::vector<SoundRecord> sounds;
     };
 
@@ -118,7 +122,7 @@ namespace SoundMapBuilder
         {
             w.byte (track.trackByte);
             w.int32 (track.playStyle);
-            w.int32 (track.count >= 0 ? track.count : (int) track.sounds.size());
+            w.int32 (track.count == countOfSounds ? (int) track.sounds.size() : track.count);
 
             for (auto& sound : track.sounds)
                 writeSound (w, sound, map.version);

@@ -146,7 +146,7 @@ TEST (SoundMapFile, WritesTheLayoutOfItsTablesByteForByte)
 
     const smb::TrackRecord trackTwo { 1,
                                       PlayStyle::stepVarSelect,
-                                      -1,
+                                      smb::countOfSounds,
                                       { recordOf (kick, stereoKick), recordOf (empty, {}),
                                         recordOf (snare, monoSnare) } };
 
@@ -157,7 +157,8 @@ TEST (SoundMapFile, WritesTheLayoutOfItsTablesByteForByte)
     smb::Map multi;
 
     for (int track = 0; track < EngineLimits::numTracks; ++track)
-        multi.tracks.push_back (track == 1 ? trackTwo : smb::TrackRecord { track, track == 6 ? 11 : 0, -1, {} });
+        multi.tracks.push_back (track == 1 ? trackTwo
+                                           : smb::TrackRecord { track, track == 6 ? 11 : 0, smb::countOfSounds, {} });
 
     const auto data = writtenData (*harness, 0, 7);
     EXPECT_EQ (data, smb::data (multi)) << "a multi map holds all eight tracks, empty ones included";
@@ -275,7 +276,7 @@ TEST (SoundMapFile, VersionOneMapsCarryNoLoopSettings)
     map.version = 1;
     auto record = recordOf (kick, stereoKick);
     record.looped = true; // not written in version 1
-    map.tracks = { { 2, PlayStyle::roundRobin, -1, { record } } };
+    map.tracks = { { 2, PlayStyle::roundRobin, smb::countOfSounds, { record } } };
 
     juce::MemoryInputStream in (smb::data (map), false);
     auto result = SoundMapFile::readData (in, -1);
@@ -302,7 +303,7 @@ TEST (SoundMapFile, OnlyTheExactSingleMapExtensionLoadsIntoThePanelTrack)
     };
 
     smb::Map map;
-    map.tracks = { { 6, PlayStyle::random, -1, { recordOf (snare, monoSnare) } } };
+    map.tracks = { { 6, PlayStyle::random, smb::countOfSounds, { recordOf (snare, monoSnare) } } };
     ScratchFolder folder;
 
     for (auto& c : cases)
@@ -337,7 +338,7 @@ TEST (SoundMapFile, SettingsOutsideTheirRangesAreLimitedAndDamagedSamplesAreSile
     lower.loopDecay = -0.5f;
 
     smb::Map map;
-    map.tracks = { { 0, 40, -1, { record } }, { 1, -5, -1, { lower } } };
+    map.tracks = { { 0, 40, smb::countOfSounds, { record } }, { 1, -5, smb::countOfSounds, { lower } } };
     juce::MemoryInputStream in (smb::data (map), false);
     auto result = SoundMapFile::readData (in, -1);
     ASSERT_TRUE (result.succeeded()) << result.error;
@@ -366,7 +367,8 @@ TEST (SoundMapFile, SettingsOutsideTheirRangesAreLimitedAndDamagedSamplesAreSile
 TEST (SoundMapFile, RepeatedTrackRecordsAddUpWithinTheListLimit)
 {
     smb::Map map;
-    map.tracks = { { 2, 1, -1, { recordOf (kick, stereoKick) } }, { 2, 4, -1, { recordOf (snare, monoSnare) } } };
+    map.tracks = { { 2, 1, smb::countOfSounds, { recordOf (kick, stereoKick) } },
+                   { 2, 4, smb::countOfSounds, { recordOf (snare, monoSnare) } } };
     juce::MemoryInputStream in (smb::data (map), false);
     auto result = SoundMapFile::readData (in, -1);
     ASSERT_TRUE (result.succeeded()) << result.error;
@@ -375,7 +377,7 @@ TEST (SoundMapFile, RepeatedTrackRecordsAddUpWithinTheListLimit)
 
     // A single map's records all go into the panel's track, which may not pass the most sounds a list holds.
     const std::vector<smb::SoundRecord> fullList ((size_t) EngineLimits::soundsPerTrack, recordOf (empty, {}));
-    map.tracks = { { 2, 0, -1, fullList }, { 3, 0, -1, { recordOf (empty, {}) } } };
+    map.tracks = { { 2, 0, smb::countOfSounds, fullList }, { 3, 0, smb::countOfSounds, { recordOf (empty, {}) } } };
     const auto data = smb::data (map);
     juce::MemoryInputStream asStored (data, false);
     EXPECT_TRUE (SoundMapFile::readData (asStored, -1).succeeded());
