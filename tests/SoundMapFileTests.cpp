@@ -386,3 +386,27 @@ TEST (SoundMapFile, RepeatedTrackRecordsAddUpWithinTheListLimit)
     EXPECT_FALSE (overfull.succeeded());
     EXPECT_TRUE (overfull.error.contains ("sound count")) << overfull.error;
 }
+
+TEST (SoundMapFile, EveryFuzzSeedIsAMapThatReads)
+{
+    const juce::File corpus (PELOX_SOURCE_DIR "/fuzz/corpus/fuzz_sound_map");
+    const auto seeds = corpus.findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (seeds.isEmpty());
+
+    for (auto& seed : seeds)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (seed.loadFileAsData (bytes));
+        ASSERT_GT (bytes.getSize(), 1u);
+
+        // The selector byte: bit 0 for a zlib file, the rest modulo 9 for the track (0: the stored ones).
+        const auto selector = (juce::uint8) bytes[0];
+        const int trackOverride = (selector >> 1) % (EngineLimits::numTracks + 1) - 1;
+        const auto* body = static_cast<const char*> (bytes.getData()) + 1;
+        juce::MemoryInputStream data (body, bytes.getSize() - 1, false);
+        const auto result = (selector & 1) != 0
+                                ? SoundMapFile::readCompressed (body, bytes.getSize() - 1, trackOverride)
+                                : SoundMapFile::readData (data, trackOverride);
+        EXPECT_TRUE (result.succeeded()) << seed.getFileName() << ": " << result.error;
+    }
+}
