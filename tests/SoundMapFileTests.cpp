@@ -410,3 +410,55 @@ TEST (SoundMapFile, EveryFuzzSeedIsAMapThatReads)
         EXPECT_TRUE (result.succeeded()) << seed.getFileName() << ": " << result.error;
     }
 }
+
+TEST (SoundMapFile, ImportedSoundsSurviveAStateSaveAndLoadWhenTheirFilesAreGone)
+{
+    ScratchFolder folder;
+    const auto existing = folder.write ("kick.wav", juce::MemoryBlock ("RIFF", 4));
+    smb::Map map;
+    auto atExistingFile = recordOf (kick, stereoKick);
+    atExistingFile.path = existing.getFullPathName();
+    map.tracks = { { 4, PlayStyle::random, smb::countOfSounds, { recordOf (snare, monoSnare) } } };
+
+    struct Case
+    {
+        const char* name;
+        smb::SoundRecord record;
+        bool expectSamplesInState;
+    };
+
+    const Case cases[] = {
+        { "a path that names no file", recordOf (snare, monoSnare), true },
+        { "a path that names a file", atExistingFile, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        map.tracks[0].sounds = { c.record };
+        const auto file = folder.write ("kit.PKVT1MultiSoundMap", smb::compress (smb::data (map)));
+
+        ProcessorHarness saving;
+        ASSERT_FALSE (saving->embeddedAudio);
+        importInto (saving, file, 0);
+
+        juce::MemoryBlock state;
+        saving->getStateInformation (state);
+        ProcessorHarness restoring;
+        restoring->setStateInformation (state.getData(), (int) state.getSize());
+        restoring.processBlock (16);
+
+        EXPECT_EQ (restoring->embeddedAudio, c.expectSamplesInState);
+        auto& track = restoring->sequencer.tracks[4];
+        ASSERT_EQ (track.getNumSounds(), 1);
+
+        if (c.expectSamplesInState)
+        {
+            auto restored = snare;
+            restored.sampleRate = TrackSound().sampleRate; // the state stream carries no sample rate
+            expectLoadedAs (*track.sounds[0], restored, monoSnare);
+        }
+        else
+            EXPECT_EQ (track.sounds[0]->path, existing.getFullPathName()) << "loaded again from its file";
+    }
+}

@@ -50,6 +50,19 @@ namespace
         out.writeFloat (sound.loopDecay);
     }
 
+    /** True when a sound's samples exist nowhere but in memory: they came from a state or a sound map, and no
+        file is left at its path to load them from again. */
+    bool holdsSoundsOnlyInMemory (const Sequencer& sequencer)
+    {
+        for (auto& track : sequencer.tracks)
+            for (auto& sound : track.sounds)
+                if (sound->embedded &&
+                    ! (juce::File::isAbsolutePath (sound->path) && juce::File (sound->path).existsAsFile()))
+                    return true;
+
+        return false;
+    }
+
     void writeTrack (juce::OutputStream& out, const SequencerTrack& track, const Sequencer& sequencer, bool withSamples)
     {
         for (float value : { track.speed, track.volume, track.pan, track.attack, track.decay })
@@ -98,10 +111,14 @@ void PeloxKvt1AudioProcessor::writeState (juce::OutputStream& out)
     if (holdProcessing)
         suspendProcessing (true);
 
+    // A state without sample data would lose the sounds no file holds: such a state carries every sound's data
+    // (and so restores with embedded audio switched on).
+    const bool withSamples = embeddedAudio || holdsSoundsOnlyInMemory (sequencer);
+
     out.writeString (StateStreamFormat::headerText);
     out.writeInt (StateStreamFormat::currentVersion);
 
-    out.writeBool (embeddedAudio);
+    out.writeBool (withSamples);
     out.writeBool (fullScreenMode);
     out.writeInt (sequencer.internalBpm);
     out.writeBool (sequencer.useInternalBpm);
@@ -128,7 +145,7 @@ void PeloxKvt1AudioProcessor::writeState (juce::OutputStream& out)
         out.writeBool (tick);
 
     for (auto& track : sequencer.tracks)
-        writeTrack (out, track, sequencer, embeddedAudio);
+        writeTrack (out, track, sequencer, withSamples);
 
     out.write (sequencer.accentSteps.bytes.data(), sequencer.accentSteps.bytes.size());
 
