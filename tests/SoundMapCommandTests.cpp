@@ -1,6 +1,7 @@
 // The sound map commands through a scripted modal seam, the import of damaged files (each leaves every sound
 // as it was and says why), and the install with and without a running audio thread.
 
+#include "EditorFixture.h"
 #include "ProcessorHarness.h"
 #include "ScriptedModalSeam.h"
 #include "SoundMapBuilder.h"
@@ -418,7 +419,7 @@ TEST (SoundMapDialogs, ExportAsksWhichTracksAndWhereAndWritesOnlyWhenBothAreAnsw
         SoundMapCommands::exportSoundMap (*loaded.harness, 2, nullptr);
 
         ASSERT_EQ (seam.dialogs.size(), 1u);
-        EXPECT_EQ (seam.dialogs[0].title, "Export Sound Map Options");
+        EXPECT_EQ (seam.dialogs[0].textBlocks, "Export Sound Map Options\n\n(sounds will compressed and embebed)");
         EXPECT_EQ (seam.dialogs[0].buttons, juce::StringArray ({ "Export", "Cancel" }));
         ASSERT_EQ (seam.options.size(), 1u);
         EXPECT_EQ (seam.options[0].items,
@@ -491,4 +492,46 @@ TEST (SoundMapDialogs, AFailedExportKeepsTheOldMapAndSaysSo)
     ASSERT_TRUE (target.loadFileAsData (kept));
     EXPECT_EQ (kept, oldMap);
     EXPECT_EQ (loaded.folder.folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file is left";
+}
+
+TEST (SoundMapDialogs, OptionsWindowShowsItsTextInBothLooks)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    for (int skinVersion : { 1, 2 })
+    {
+        LoadedEditor loaded (skinVersion);
+
+        struct SnapshotSeam : SoundMapSeam
+        {
+            int runDialog (juce::AlertWindow& dialog) override
+            {
+                snapshot = dialog.createComponentSnapshot (dialog.getLocalBounds());
+                return 0;
+            }
+
+            juce::Image snapshot;
+        } seam;
+
+        Notifier::ScopedSeam scoped (seam);
+        SoundMapCommands::exportSoundMap (*loaded.harness, 0, loaded.editor->lookAndFeel.get());
+        ASSERT_TRUE (seam.snapshot.isValid());
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("sound-map-options-skin" +
+                                                                                 juce::String (skinVersion) + ".png");
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (seam.snapshot, out);
+
+        // The title and message are drawn in the window's upper part in both looks (the version-2 look draws no
+        // alert text of its own).
+        int lightPixels = 0;
+
+        for (int y = 0; y < seam.snapshot.getHeight() / 3; ++y)
+            for (int x = 0; x < seam.snapshot.getWidth(); ++x)
+                if (seam.snapshot.getPixelAt (x, y).getBrightness() > 0.6f)
+                    ++lightPixels;
+
+        EXPECT_GT (lightPixels, 0) << "skin version " << skinVersion;
+    }
 }

@@ -24,8 +24,10 @@ namespace
     /** The options window's answer: the id of the chosen "Tracks" item, or 0 after Cancel. */
     int askWhichTracks (int panelTrack, juce::LookAndFeel* lookAndFeel)
     {
-        juce::AlertWindow options ("Export Sound Map Options", "(sounds will compressed and embebed)",
-                                   juce::MessageBoxIconType::NoIcon);
+        // The title and message go into a text block rather than the window's own title and message: the
+        // version-2 skin's look and feel draws no alert text of its own.
+        juce::AlertWindow options ({}, {}, juce::MessageBoxIconType::NoIcon);
+        options.addTextBlock ("Export Sound Map Options\n\n(sounds will compressed and embebed)");
         options.addComboBox (tracksComboName, { "Track 1", "Track 2", "Track 3", "Track 4", "All Tracks" },
                              "Export Sounds From: ");
         auto* tracks = options.getComboBoxComponent (tracksComboName);
