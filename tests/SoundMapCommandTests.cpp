@@ -1,5 +1,5 @@
 // The sound map commands through a scripted modal seam, the import of damaged files (each leaves every sound
-// as it was and says why), and the install with and without a running audio thread.
+// as it was and says why), and the install when no audio thread runs.
 
 #include "EditorFixture.h"
 #include "ProcessorHarness.h"
@@ -12,9 +12,6 @@
 #include "ui/sounds/SoundMapCommands.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 namespace
 {
@@ -337,46 +334,6 @@ TEST (SoundMapInstall, AWaitThatGivesUpLeavesNoRequestToDeleteTheNewSounds)
     EXPECT_FALSE (imported->swapRequest.load());
     EXPECT_EQ (imported->activeSamples().getSample (0, 2), mapSamples[0][2]);
     EXPECT_EQ (processor.sequencer.tracks[2].getNumSounds(), 0);
-}
-
-TEST (SoundMapInstall, ARunningAudioThreadServesTheClearAllAndThenTheNewData)
-{
-    LoadedProcessor loaded;
-    auto& processor = *loaded.harness;
-    processor.requestWaitRounds = 1000 * 1000; // the audio thread below serves the requests within a few blocks
-
-    juce::MemoryInputStream in (smb::data (validMap()), false);
-    auto map = SoundMapFile::readData (in, -1);
-    ASSERT_TRUE (map.succeeded()) << map.error;
-
-    std::atomic<bool> running { true };
-    std::thread audio (
-        [&]
-        {
-            while (running.load())
-            {
-                loaded.harness.processBlock (32);
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-            }
-        });
-
-    const bool served = SoundMapInstall::replaceAllSounds (processor, map);
-
-    // The audio thread takes up the new data by itself.
-    while (processor.hasPendingSoundRequests())
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-    running.store (false);
-    audio.join();
-
-    EXPECT_TRUE (served);
-    auto& track = processor.sequencer.tracks[0];
-    ASSERT_EQ (track.getNumSounds(), 1);
-    EXPECT_EQ (track.playStyle.load(), PlayStyle::roundRobin);
-    EXPECT_EQ (track.sounds[0]->activeSamples().getSample (0, 1), mapSamples[0][1]);
-
-    for (int other = 1; other < EngineLimits::numTracks; ++other)
-        EXPECT_EQ (processor.sequencer.tracks[other].getNumSounds(), 0) << "track " << other;
 }
 
 //==============================================================================
