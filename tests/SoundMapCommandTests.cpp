@@ -313,7 +313,7 @@ TEST (SoundMapInstall, AWaitThatGivesUpLeavesNoRequestToDeleteTheNewSounds)
     processor.removeSoundTrack = 0;
     processor.removeSoundIndex.store (0);
 
-    juce::MemoryInputStream in (smb::data (validMap()), false);
+    juce::MemoryInputStream in (smb::data (validMap()), true);
     auto map = SoundMapFile::readData (in, -1);
     ASSERT_TRUE (map.succeeded()) << map.error;
 

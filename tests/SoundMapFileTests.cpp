@@ -278,7 +278,7 @@ TEST (SoundMapFile, VersionOneMapsCarryNoLoopSettings)
     record.looped = true; // not written in version 1
     map.tracks = { { 2, PlayStyle::roundRobin, smb::countOfSounds, { record } } };
 
-    juce::MemoryInputStream in (smb::data (map), false);
+    juce::MemoryInputStream in (smb::data (map), true);
     auto result = SoundMapFile::readData (in, -1);
     ASSERT_TRUE (result.succeeded()) << result.error;
     ASSERT_EQ (result.tracks[2].sounds.size(), 1u);
@@ -339,7 +339,7 @@ TEST (SoundMapFile, SettingsOutsideTheirRangesAreLimitedAndDamagedSamplesAreSile
 
     smb::Map map;
     map.tracks = { { 0, 40, smb::countOfSounds, { record } }, { 1, -5, smb::countOfSounds, { lower } } };
-    juce::MemoryInputStream in (smb::data (map), false);
+    juce::MemoryInputStream in (smb::data (map), true);
     auto result = SoundMapFile::readData (in, -1);
     ASSERT_TRUE (result.succeeded()) << result.error;
 
@@ -369,7 +369,7 @@ TEST (SoundMapFile, RepeatedTrackRecordsAddUpWithinTheListLimit)
     smb::Map map;
     map.tracks = { { 2, 1, smb::countOfSounds, { recordOf (kick, stereoKick) } },
                    { 2, 4, smb::countOfSounds, { recordOf (snare, monoSnare) } } };
-    juce::MemoryInputStream in (smb::data (map), false);
+    juce::MemoryInputStream in (smb::data (map), true);
     auto result = SoundMapFile::readData (in, -1);
     ASSERT_TRUE (result.succeeded()) << result.error;
     EXPECT_EQ (result.tracks[2].sounds.size(), 2u);

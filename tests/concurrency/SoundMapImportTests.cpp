@@ -33,7 +33,7 @@ TEST (SoundMapImportWhilePlaying, TheAudioThreadServesTheClearAllAndThenPlaysThe
                      PlayStyle::roundRobin,
                      SoundMapBuilder::countOfSounds,
                      { SoundMapBuilder::SoundRecord::withSamples (samples) } } };
-    juce::MemoryInputStream in (SoundMapBuilder::data (map), false);
+    juce::MemoryInputStream in (SoundMapBuilder::data (map), true);
     auto contents = SoundMapFile::readData (in, -1);
     ASSERT_TRUE (contents.succeeded()) << contents.error;
 
