@@ -2,6 +2,10 @@
 // (the repository's fuzz/corpus). Each seed starts with the selector byte its target reads first.
 
 #include "SoundContainerBuilder.h"
+#include "SoundMapBuilder.h"
+
+#include "engine/sequencer/SequencerTrack.h"
+#include "engine/sounds/SoundMapFile.h"
 
 #include "engine/patterns/PatternTextFile.h"
 
@@ -184,5 +188,40 @@ int main (int argc, char** argv)
     writeSeed (patternFiles, "accent-1x4", 3 | (9 << 2), asText (exported (2, 1, 4, EngineLimits::accentRow)));
     writeSeed (patternFiles, "track-3-tabs-lf", 1 | (3 << 2),
                asText (exported (1, 2, 7, 2).replace ("    V", "\tV").replace ("\r\n", "\n")));
+
+    // Selector: bit 0 set for a whole zlib file (else the decompressed data); the rest modulo 9 is 0 for the
+    // stored tracks or 1 + the track every record goes into.
+    const auto maps = corpus.getChildFile ("fuzz_sound_map");
+    constexpr juce::uint8 zlibFile = 1;
+    constexpr juce::uint8 intoTrack3 = (1 + 3) << 1;
+    std::vector<SequencerTrack> tracks (EngineLimits::numTracks);
+
+    for (int track = 0; track < EngineLimits::numTracks; track += 3) // tracks 1, 2, 4, 5 and 7 stay empty
+    {
+        tracks[(size_t) track].playStyle = track;
+        auto sound = std::make_unique<TrackSound>();
+        sound->path = "/sounds/tone-" + juce::String (track) + (track == 3 ? ".peloxsound" : ".wav");
+        sound->containerIndex = track;
+        sound->looped = track == 6;
+        sound->buffers[0] = tone (1 + track % 2, 8);
+        tracks[(size_t) track].sounds.push_back (std::move (sound));
+    }
+
+    tracks[3].sounds.push_back (std::make_unique<TrackSound>()); // no channels, no frames
+
+    juce::MemoryOutputStream multiData, multiFile, singleFile;
+    SoundMapFile::writeData (multiData, tracks.data(), 0, 7);
+    SoundMapFile::writeCompressed (multiFile, tracks.data(), 0, 7);
+    SoundMapFile::writeCompressed (singleFile, tracks.data(), 3, 3);
+    writeSeed (maps, "multi-data", 0, multiData.getMemoryBlock());
+    writeSeed (maps, "multi-file", zlibFile, multiFile.getMemoryBlock());
+    writeSeed (maps, "single-file-into-track-3", zlibFile | intoTrack3, singleFile.getMemoryBlock());
+
+    SoundMapBuilder::Map versionOne;
+    versionOne.version = 1;
+    versionOne.tracks = {
+        { 5, 2, SoundMapBuilder::countOfSounds, { SoundMapBuilder::SoundRecord::withSamples ({ { 0.5f, -0.5f } }) } }
+    };
+    writeSeed (maps, "version-1-data", 0, SoundMapBuilder::data (versionOne));
     return 0;
 }
