@@ -1,0 +1,434 @@
+#!/usr/bin/env bash
+# The whole program used as a person uses it, with real pointer and key events (xdotool) under a window manager
+# and a JACK server with the dummy driver, on a fresh copy of the bundled data folder. The session it starts
+# from is in full-screen mode, holds one flash window that follows track 1, the kit's kick on every quarter of
+# track 1 and its snare on the second and fourth quarter of track 2 at 120 BPM (full-screen mode is only ever
+# entered from a restored session). The run:
+#   1. the full-screen window's "X", then the panel's "Fullscreen" toggle: the interface comes into the editor;
+#   2. the window moved back onto the screen; an empty snare cell clicked on (step 9), the kick on step 13
+#      clicked three times (first half, both halves, second half, off);
+#   3. the settings panel: "Sync" off and 100 typed into the "BPM" prompt; "Flash Windows" -> "New Flash
+#      Window", the new
+#      window moved aside; "Edit Clock Matrix" opens the clock tick matrix, which is closed again;
+#   4. the sound panel of track 1 opened and closed;
+#   5. Play: the output recorded; every hit must lie on the grid that the edited pattern and the typed tempo
+#      give; the flash window lights;
+#   6. quit through the window's close request; the saved state holds the steps, the tempo, the sounds, both
+#      flash windows and editor mode;
+#   7. started again: editor mode, both flash windows where they were, the grid's first two rows and the
+#      settings panel's tempo showing what the first run showed; quit again.
+# Keeps a screenshot of every window: <screenshot folder>/screenshot-e2e-*.png (screenshot-e2e-main.png is the
+# main window alone, as shown in the README).
+# Usage: standalone_whole_program.sh <program> <grid probe> <state fixture tool> <close-window tool>
+#        <registry tool> <onset tool (pelox_jack_host)> <data folder> <screenshot folder>
+# Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
+set -euo pipefail
+source "$(dirname "$0")/window_helpers.sh"
+
+program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 onset_tool=$6 data_folder=$7 screenshots=$8
+started_at=$(date +%s)
+sample_rate=48000
+period=1024
+typed_bpm=100 # slow enough that each hit of a sound ends before its next one, as the onset finder needs
+samples_per_step=$((sample_rate * 60 / typed_bpm / 4))
+samples_per_bar=$((16 * samples_per_step))
+recording_seconds=6
+kick_steps=(0 4 8)    # the session's quarters less the cleared step 13
+snare_steps=(4 8 12)  # the session's second and fourth quarter and the clicked step 9
+spacing_tolerance=4      # samples, as in the heard test: hits against the grid of the first one
+cross_sound_tolerance=8
+existing_flash="0 100 0 40 640 400 300" # the session's flash window: track, time, full screen, bounds
+moved_flash_x=1420 moved_flash_y=20     # where the new flash window is moved: right of the editor
+panel_width=400 panel_height=200        # the editor in full-screen mode
+toggle_x=156 toggle_y=122 toggle_width=120 toggle_height=40
+
+home=$(mktemp -d)
+pid= jack_pid= capture_pid=
+cleanup() {
+    for child in "$pid" "$capture_pid" "$jack_pid"; do
+        [ -n "$child" ] && kill "$child" 2>/dev/null || true
+    done
+    for child in "$pid" "$capture_pid" "$jack_pid"; do
+        [ -n "$child" ] && wait "$child" 2>/dev/null || true
+    done
+    [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
+}
+trap cleanup EXIT
+export HOME=$home
+mkdir -p "$HOME/.config"
+cp -r "$data_folder" "$home/data"
+"$registry" set "$home/data"
+settings="$HOME/.config/Pelox KVT0.settings"
+"$fixture" windows-session "$settings"
+kit="$home/data/Sounds/Pelox Kit"
+
+export JACK_DEFAULT_SERVER="pelox-whole-$$-$RANDOM"
+export JACK_NO_AUDIO_RESERVATION=1
+jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 \
+    -d dummy --rate "$sample_rate" --period "$period" > "$home/jackd.log" 2>&1 &
+jack_pid=$!
+jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
+    || { echo "the JACK server did not start"; cat "$home/jackd.log"; exit 1; }
+
+read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+"$probe" "$home/data" --full-screen "$screen_width" "$screen_height" > "$home/full-screen.txt"
+
+status=0
+log=$home/program.log
+# stage <text>: prints the text with the seconds since the start, so a slow stage shows.
+stage() { echo "[$(($(date +%s) - started_at)) s] $1"; }
+fail() {
+    echo "$1"
+    import -window root "$screenshots/screenshot-e2e-failure.png" || true
+    cat "$log"
+    exit 1
+}
+
+# Windows with this exact title, with their geometry: "<id> <x> <y> <width> <height>" per line. Windows come
+# and go while the tree is read, so a failed query only means "none".
+windows_named() {
+    local tree id
+    tree=$(xwininfo -root -tree 2>/dev/null) || true
+    for id in $(awk -v title="\"$1\": " 'index ($0, title) { print $1 }' <<< "$tree"); do
+        { xwininfo -id "$id" 2>/dev/null || true; } | awk -v id="$id" '/Absolute upper-left X/ { x = $4 }
+            /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w > 1) print id, x, y, w, h }'
+    done
+}
+
+# wait_for_window <title> <min width> [count]: waits up to 20 s until at least <count> (default 1) windows of
+# that title and width exist; prints their lines.
+wait_for_window() {
+    local title=$1 min_width=$2 count=${3:-1} lines
+    for _ in $(seq 1 200); do
+        lines=$(windows_named "$title" | awk -v m="$min_width" '$4 >= m')
+        [ -n "$lines" ] && [ "$(wc -l <<< "$lines")" -ge "$count" ] && { echo "$lines"; return 0; }
+        sleep 0.1
+    done
+    echo "no $count window(s) \"$title\" of width $min_width or more appeared; the windows:" >&2
+    xwininfo -root -tree | grep '"Pelox\|"Global\|"Clock\|"Sound' >&2 || true
+    return 1
+}
+
+# wait_gone <title>: waits up to 10 s until no window of that title is left.
+wait_gone() {
+    for _ in $(seq 1 100); do
+        [ -z "$(windows_named "$1")" ] && return 0
+        sleep 0.1
+    done
+    echo "the window \"$1\" did not close"
+    return 1
+}
+
+full_screen_window_exists() {
+    [ -n "$(windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m')" ]
+}
+
+# click_at <x> <y>: a click there. A move with --sync to where the pointer already is waits for a motion that
+# never comes, so the pointer only moves when it is elsewhere.
+click_at() {
+    local here
+    here=$(xdotool getmouselocation | awk '{ sub (/x:/, "", $1); sub (/y:/, "", $2); print $1, $2 }')
+    [ "$here" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
+    xdotool click 1
+    sleep 0.6 # longer than a double click's interval
+}
+
+# The centre of a button or cell of a layout file, on the screen, for a layout placed at x0, y0.
+centre_of() {
+    local layout=$1 x0=$2 y0=$3 kind=$4 a=$5 b=${6:-} x y w h
+    read -r x y w h < <(awk -v kind="$kind" -v a="$a" -v b="$b" \
+        'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
+         kind == "sound" && $1 == "sound" && $2 == a { print $3, $4, $5, $6 }
+         kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$layout")
+    [ -n "${w:-}" ] || { echo "$kind $a $b is not placed" >&2; return 1; }
+    echo "$((x0 + x + w / 2)) $((y0 + y + h / 2))"
+}
+
+"$close_window" --intern
+"$program" > "$log" 2>&1 &
+pid=$!
+
+stage "full-screen window"
+# 1. Full-screen mode from the session: the window covers the screen. Its "X" (stopped) leaves the panel, whose
+# "Fullscreen" toggle brings the interface into the editor.
+read -r _ full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" $((screen_width * 9 / 10))) \
+    || fail "the full-screen window did not open"
+echo "full-screen window ${full_width}x$full_height at $full_x,$full_y"
+sleep 1 # the first paint and the editor's first timer ticks
+import -window root "$screenshots/screenshot-e2e-fullscreen.png"
+read -r close_x close_y < <(centre_of "$home/full-screen.txt" "$full_x" "$full_y" button close)
+click_at "$close_x" "$close_y"
+sleep 0.3
+full_screen_window_exists && fail "the full-screen window did not close"
+locate_editor "$panel_width" "$panel_height" "$log"
+sleep 0.5
+import -window root "$screenshots/screenshot-e2e-fullscreen-panel.png"
+click_at $((editor_x + toggle_x + toggle_width / 2)) $((editor_y + toggle_y + toggle_height / 2))
+read -r _ minimum_width minimum_height < <(grep '^minimum ' "$home/full-screen.txt")
+editor_width=$((minimum_width > 800 ? minimum_width : 800))
+editor_height=$((minimum_height > 600 ? minimum_height : 600))
+locate_editor "$editor_width" "$editor_height" "$log"
+"$probe" "$home/data" --size "$editor_width" "$editor_height" > "$home/editor.txt"
+editor_file=$home/editor.txt
+sleep 0.5
+
+stage "editing steps"
+# 2. The window grows from the panel's place past the screen's edge: moved to the top-left corner, as a user
+# drags it. Then the snare cell of step 9 clicked on, and the kick of step 13 cycled through to off.
+xdotool windowmove "$(windows_named "Pelox KVT0" | awk '{ print $1; exit }')" 0 0
+sleep 0.5
+locate_editor "$editor_width" "$editor_height" "$log"
+read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" cell 1 8)
+click_at "$x" "$y"
+read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" cell 0 12)
+for _ in 1 2 3; do click_at "$x" "$y"; done
+xdotool mousemove --sync $((editor_x + 10)) $((editor_y + editor_height - 10)) # off the cells
+sleep 0.5
+import -window root "$home/edited.png"
+convert "$home/edited.png" -crop "${editor_width}x${editor_height}+${editor_x}+${editor_y}" +repage \
+    "$screenshots/screenshot-e2e-main.png"
+
+stage "settings panel"
+# 3. The settings panel, opened with its button; its top-left corner is the first pixel of the panel's own
+# background colour inside the "Global Settings" window.
+open_settings() {
+    local x y
+    read -r x y < <(centre_of "$editor_file" "$editor_x" "$editor_y" button settings)
+    click_at "$x" "$y"
+    read -r _ win_x win_y win_w win_h < <(wait_for_window "Global Settings" 100) || fail "no settings window"
+    sleep 0.5 # its first paint
+    import -window root "$home/shot.png"
+    read -r panel_x panel_y < <(convert "$home/shot.png" -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage txt:- |
+        awk '/#323E44/ { split ($1, p, /[,:]/); print p[1], p[2]; exit }')
+    [ -n "${panel_y:-}" ] || fail "no settings panel inside its window"
+    panel_x=$((win_x + panel_x)) panel_y=$((win_y + panel_y))
+}
+bpm_button="72x24" # the "BPM" button's size; it lies at 214, 110 in the panel
+
+open_settings
+click_at $((panel_x + 76 + 22)) $((panel_y + 110 + 12)) # "Sync": ON becomes OFF, so the typed tempo rules
+click_at $((panel_x + 214 + 36)) $((panel_y + 110 + 12))
+read -r _ prompt_x prompt_y prompt_w _ < <(wait_for_window "Internal BPM" 100) || fail "no tempo prompt"
+sleep 0.3
+click_at $((prompt_x + prompt_w / 2)) $((prompt_y + 70)) # the prompt's "Value" editor
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 "$typed_bpm"
+sleep 0.2
+xdotool key Return
+wait_gone "Internal BPM" || fail "the tempo prompt stayed"
+sleep 0.5
+import -window root "$screenshots/screenshot-e2e-settings.png"
+convert "$screenshots/screenshot-e2e-settings.png" -crop "$bpm_button+$((panel_x + 214))+$((panel_y + 110))" +repage \
+    "$home/bpm-first.png"
+xdotool key Return
+wait_gone "Global Settings" || fail "the settings window stayed"
+
+stage "new flash window"
+# "Flash Windows" -> "New Flash Window": the menu's close item and a separator come first.
+open_settings
+click_at $((panel_x + 214 + 36)) $((panel_y + 500 + 12))
+sleep 0.3
+xdotool key Down Down Return
+wait_for_window "Pelox KVT0 Flash Window" 100 2 > "$home/flash-windows.txt" || fail "no new flash window"
+new_flash=$(awk '$2 != 40 || $3 != 640 { print $1; exit }' "$home/flash-windows.txt")
+[ -n "$new_flash" ] || fail "the new flash window is not told apart from the session's"
+sleep 0.5
+import -window root "$screenshots/screenshot-e2e-flash-new.png"
+"$close_window" "Global Settings" || true
+wait_gone "Global Settings" || fail "the settings window stayed"
+xdotool windowmove "$new_flash" "$moved_flash_x" "$moved_flash_y"
+sleep 0.5
+read -r _ new_x new_y new_w new_h < <(windows_named "Pelox KVT0 Flash Window" | awk -v id="$new_flash" '$1 == id')
+echo "new flash window ${new_w}x$new_h at $new_x,$new_y"
+
+stage "clock matrix"
+# "Edit Clock Matrix": the matrix window opens once the settings window has closed.
+open_settings
+click_at $((panel_x + 80 + 80)) $((panel_y + 8 + 12))
+wait_gone "Global Settings" || fail "the settings window stayed"
+read -r _ matrix_x matrix_y _ _ < <(wait_for_window "Clock Tick Matrix" 100) || fail "no clock matrix"
+sleep 0.5
+click_at $((matrix_x + 460)) $((matrix_y + 320)) # the first release only dismisses the help
+sleep 0.3
+import -window root "$screenshots/screenshot-e2e-clock-matrix.png"
+"$close_window" "Clock Tick Matrix"
+wait_gone "Clock Tick Matrix" || fail "the clock matrix stayed"
+
+stage "sound panel"
+# 4. The sound panel of track 1, from the track's sound button, closed by its Close button.
+"$probe" "$home/data" --size "$editor_width" "$editor_height" > "$home/editor.txt"
+if read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" sound 0 2> /dev/null); then
+    click_at "$x" "$y"
+    read -r _ sound_x sound_y sound_w sound_h < <(wait_for_window "Sound Settings" 100) || fail "no sound panel"
+    sleep 0.5
+    import -window root "$screenshots/screenshot-e2e-sound-panel.png"
+    click_at $((sound_x + sound_w / 2)) $((sound_y + sound_h - 45))
+    wait_gone "Sound Settings" || fail "the sound panel stayed"
+else
+    echo "the layout places no sound button: the sound panel is skipped"
+fi
+
+stage "play"
+# 5. Play, recorded.
+for _ in $(seq 1 100); do
+    jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' && break
+    sleep 0.1
+done
+jack_capture --daemon --recording-time "$recording_seconds" --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' \
+    "$home/heard.wav" > "$home/jack_capture.log" 2>&1 &
+capture_pid=$!
+for _ in $(seq 1 100); do
+    jack_lsp -c 'Pelox KVT0:out_2' 2>/dev/null | grep -q jack_capture \
+        && jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture && break
+    sleep 0.1
+done
+jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture || fail "jack_capture did not connect"
+sleep 0.3
+read -r play_x play_y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" button play)
+click_at "$play_x" "$play_y"
+
+# The session's flash window follows track 1: it lights red at the kicks.
+flash_centre_x=$((40 + 200)) flash_centre_y=$((640 + 150))
+lit=no
+for _ in $(seq 1 40); do
+    import -window root "$home/playing.png"
+    if [ "$(convert "$home/playing.png" -crop "1x1+$flash_centre_x+$flash_centre_y" +repage \
+        -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:)" = "255,0,0" ]; then
+        lit=yes
+        cp "$home/playing.png" "$screenshots/screenshot-e2e-playing.png"
+        break
+    fi
+done
+echo "flash window lit at a hit: $lit"
+[ "$lit" = yes ] || { echo "the flash window did not light"; cp "$home/playing.png" "$screenshots/screenshot-e2e-playing.png"; status=1; }
+wait "$capture_pid" || true
+capture_pid=
+click_at "$play_x" "$play_y"
+
+"$onset_tool" --onsets "$home/heard.wav" "$kit/Kick.wav" "$kit/Snare.wav" > "$home/onsets.txt"
+length=$(awk '$1 == "length" { print $2 }' "$home/onsets.txt")
+read -r -a kicks < <(awk '$1 == "onsets" && $2 == 0 { $1 = ""; $2 = ""; print }' "$home/onsets.txt")
+read -r -a snares < <(awk '$1 == "onsets" && $2 == 1 { $1 = ""; $2 = ""; print }' "$home/onsets.txt")
+echo "recorded $length samples: kicks at ${kicks[*]:-none}; snares at ${snares[*]:-none}"
+[ "${#kicks[@]}" -ge 5 ] && [ "${#snares[@]}" -ge 3 ] || fail "too few hits were heard"
+
+# The grid begins one sample before the first hit (the first kick, on step 1); every hit of a sound must lie on
+# one of its steps, as far as the recording reaches.
+origin=$((kicks[0] - 1))
+near() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ]; }
+check_hits() {
+    local name=$1 tolerance=$2 steps_name=$3 hits_name=$4
+    local -n steps=$steps_name hits=$hits_name
+    local expected=() bar position step i
+    for ((bar = 0; origin + bar * samples_per_bar < length; ++bar)); do
+        for step in "${steps[@]}"; do
+            position=$((origin + bar * samples_per_bar + step * samples_per_step))
+            [ $((position + 2000)) -lt "$length" ] && expected+=("$position")
+        done
+    done
+    [ "$name" = kick ] && expected[0]=${kicks[0]} # the first hit is the origin's own
+    if [ "${#hits[@]}" -ne "${#expected[@]}" ]; then
+        echo "expected ${#expected[@]} ${name}s at ${expected[*]}, heard ${#hits[@]}"
+        return 1
+    fi
+    for i in "${!expected[@]}"; do
+        near "${hits[i]}" "${expected[i]}" "$tolerance" \
+            || { echo "$name $i at ${hits[i]}, expected at ${expected[i]}"; return 1; }
+    done
+    echo "${#hits[@]} ${name}s on their steps at $typed_bpm BPM"
+}
+check_hits kick "$spacing_tolerance" kick_steps kicks || status=1
+check_hits snare "$cross_sound_tolerance" snare_steps snares || status=1
+
+stage "quit"
+# 6. Quit; the saved state.
+quit_program "$close_window" "$pid" "$log"
+pid=
+"$fixture" steps "$settings" > "$home/steps.txt"
+"$fixture" clock "$settings" > "$home/clock.txt"
+"$fixture" flash-windows "$settings" > "$home/saved-windows.txt"
+row_of() {
+    local -n steps=$1
+    local values=() step
+    for step in $(seq 0 15); do values+=(0); done
+    for step in "${steps[@]}"; do values[step]=127; done
+    echo "${values[*]} | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+}
+expect_line() {
+    grep -qx "$2" "$1" || { echo "expected \"$2\" in what was saved:"; cat "$1"; return 1; }
+}
+expect_line "$home/steps.txt" "track 0 $(row_of kick_steps)" || status=1
+expect_line "$home/steps.txt" "track 1 $(row_of snare_steps)" || status=1
+expect_line "$home/clock.txt" "bpm $typed_bpm" || status=1
+expect_line "$home/clock.txt" "sync 0" || status=1
+expect_line "$home/saved-windows.txt" "fullscreen 0" || status=1
+expect_line "$home/saved-windows.txt" "flash $existing_flash" || status=1
+expect_line "$home/saved-windows.txt" "flash -1 100 0 $new_x $new_y $new_w $new_h" || status=1
+if "$fixture" sounds "$settings" > "$home/sounds.txt" 2> /dev/null; then
+    expect_line "$home/sounds.txt" "sound 0 [0-9]* $kit/Kick.wav" || status=1
+    expect_line "$home/sounds.txt" "sound 1 [0-9]* $kit/Snare.wav" || status=1
+fi
+
+stage "restart"
+# 7. Started again: editor mode at the size the editor keeps (the builder raises a stored size to its start-up
+# minimum, so the layout is probed again), both flash windows back, the grid and the tempo as the first run
+# showed them.
+"$probe" "$home/data" > "$home/restored.txt"
+read -r _ restored_width restored_height < <(grep '^editor ' "$home/restored.txt")
+log=$home/program-restarted.log
+"$program" > "$log" 2>&1 &
+pid=$!
+first_layout=$home/editor.txt first_x=$editor_x first_y=$editor_y
+locate_editor "$restored_width" "$restored_height" "$log"
+wait_for_window "Pelox KVT0 Flash Window" 100 2 > "$home/restored-windows.txt" || fail "the flash windows were not restored"
+grep -q " 40 640 400 300$" "$home/restored-windows.txt" || { echo "the session's flash window moved"; status=1; }
+grep -q " $new_x $new_y $new_w $new_h$" "$home/restored-windows.txt" \
+    || { echo "the new flash window was not restored where it was moved"; status=1; }
+full_screen_window_exists && { echo "full-screen mode came back after it was left"; status=1; }
+sleep 1 # the first paint and the editor's first timer ticks
+xdotool mousemove --sync $((editor_x + 10)) $((editor_y + restored_height - 10))
+sleep 0.3
+import -window root "$screenshots/screenshot-e2e-restored.png"
+
+# cells_lit <screenshot> <layout> <x0> <y0> <track>: "1" for each cell of the track's row whose middle is
+# bright (a step's bar is drawn there), else "0".
+cells_lit() {
+    local shot=$1 layout=$2 x0=$3 y0=$4 track=$5 values=() step x y w h mean
+    for step in $(seq 0 15); do
+        read -r x y w h < <(awk -v t="$track" -v s="$step" '$1 == "cell" && $2 == t && $3 == s { print $4, $5, $6, $7 }' "$layout")
+        mean=$(convert "$shot" -crop "$((w / 5))x$((h / 3))+$((x0 + x + w * 2 / 5))+$((y0 + y + h / 3))" +repage \
+            -colorspace Gray -format '%[fx:mean]' info:)
+        values+=("$(awk -v m="$mean" 'BEGIN { print (m > 0.5) ? 1 : 0 }')")
+    done
+    echo "${values[*]}"
+}
+lit_row() {
+    local -n steps=$1
+    local values=() step
+    for step in $(seq 0 15); do values+=(0); done
+    for step in "${steps[@]}"; do values[step]=1; done
+    echo "${values[*]}"
+}
+for track in 0 1; do
+    [ "$track" -eq 0 ] && expected=$(lit_row kick_steps) || expected=$(lit_row snare_steps)
+    first=$(cells_lit "$home/edited.png" "$first_layout" "$first_x" "$first_y" "$track")
+    restored=$(cells_lit "$screenshots/screenshot-e2e-restored.png" "$home/restored.txt" "$editor_x" "$editor_y" "$track")
+    echo "track $((track + 1)) lit: $first after the clicks, $restored after the restart"
+    [ "$first" = "$expected" ] && [ "$restored" = "$expected" ] \
+        || { echo "track $((track + 1)) should light $expected"; status=1; }
+done
+editor_file=$home/restored.txt
+open_settings
+import -window root "$screenshots/screenshot-e2e-restored-settings.png"
+convert "$screenshots/screenshot-e2e-restored-settings.png" -crop "$bpm_button+$((panel_x + 214))+$((panel_y + 110))" \
+    +repage "$home/bpm-restored.png"
+differing=$(compare -metric AE -fuzz 3% "$home/bpm-first.png" "$home/bpm-restored.png" null: 2>&1 || true)
+[ "$differing" = 0 ] || { echo "the restored settings panel shows another tempo ($differing pixels differ)"; status=1; }
+xdotool key Return
+wait_gone "Global Settings" || status=1
+quit_program "$close_window" "$pid" "$log"
+pid=
+
+echo "the whole program took $(($(date +%s) - started_at)) s"
+[ "$status" -eq 0 ] && echo "edited, heard, every window opened and closed, the session restored"
+exit "$status"
