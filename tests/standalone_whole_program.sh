@@ -8,9 +8,9 @@
 #   2. the window moved back onto the screen; an empty snare cell clicked on (step 9), the kick on step 13
 #      clicked three times (first half, both halves, second half, off);
 #   3. the settings panel: "Sync" off and 100 typed into the "BPM" prompt; "Flash Windows" -> "New Flash
-#      Window", the new
-#      window moved aside; "Edit Clock Matrix" opens the clock tick matrix, which is closed again;
-#   4. the sound panel of track 1 opened and closed;
+#      Window", both flash windows moved aside; "Edit Clock Matrix" opens the clock tick matrix, which is
+#      closed again;
+#   4. the sound panel of track 1 opened and closed (when the layout places the track's sound button);
 #   5. Play: the output recorded; every hit must lie on the grid that the edited pattern and the typed tempo
 #      give; the flash window lights;
 #   6. quit through the window's close request; the saved state holds the steps, the tempo, the sounds, both
@@ -18,7 +18,7 @@
 #   7. started again: editor mode, both flash windows where they were, the grid's first two rows and the
 #      settings panel's tempo showing what the first run showed; quit again.
 # Keeps a screenshot of every window: <screenshot folder>/screenshot-e2e-*.png (screenshot-e2e-main.png is the
-# main window alone, as shown in the README).
+# restored main window alone, the picture in the README). Prints how long each stage took.
 # Usage: standalone_whole_program.sh <program> <grid probe> <state fixture tool> <close-window tool>
 #        <registry tool> <onset tool (pelox_jack_host)> <data folder> <screenshot folder>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -37,8 +37,11 @@ kick_steps=(0 4 8)    # the session's quarters less the cleared step 13
 snare_steps=(4 8 12)  # the session's second and fourth quarter and the clicked step 9
 spacing_tolerance=4      # samples, as in the heard test: hits against the grid of the first one
 cross_sound_tolerance=8
-existing_flash="0 100 0 40 640 400 300" # the session's flash window: track, time, full screen, bounds
-moved_flash_x=1420 moved_flash_y=20     # where the new flash window is moved: right of the editor
+# The session's flash window (track 1, 100 ms, not full screen) lies at 40,640 (400 x 300), over the editor's
+# corner; both flash windows are moved right of the editor, where they cover nothing of it.
+session_flash_width=400 session_flash_height=300
+session_flash_x=1420 session_flash_y=440
+new_flash_x=1420 new_flash_y=20
 panel_width=400 panel_height=200        # the editor in full-screen mode
 toggle_x=156 toggle_y=122 toggle_width=120 toggle_height=40
 
@@ -185,8 +188,7 @@ for _ in 1 2 3; do click_at "$x" "$y"; done
 xdotool mousemove --sync $((editor_x + 10)) $((editor_y + editor_height - 10)) # off the cells
 sleep 0.5
 import -window root "$home/edited.png"
-convert "$home/edited.png" -crop "${editor_width}x${editor_height}+${editor_x}+${editor_y}" +repage \
-    "$screenshots/screenshot-e2e-main.png"
+cp "$home/edited.png" "$screenshots/screenshot-e2e-edited.png"
 
 stage "settings panel"
 # 3. The settings panel, opened with its button; its top-left corner is the first pixel of the panel's own
@@ -236,7 +238,9 @@ sleep 0.5
 import -window root "$screenshots/screenshot-e2e-flash-new.png"
 "$close_window" "Global Settings" || true
 wait_gone "Global Settings" || fail "the settings window stayed"
-xdotool windowmove "$new_flash" "$moved_flash_x" "$moved_flash_y"
+xdotool windowmove "$new_flash" "$new_flash_x" "$new_flash_y"
+session_flash=$(awk -v id="$new_flash" '$1 != id { print $1; exit }' "$home/flash-windows.txt")
+xdotool windowmove "$session_flash" "$session_flash_x" "$session_flash_y"
 sleep 0.5
 read -r _ new_x new_y new_w new_h < <(windows_named "Pelox KVT0 Flash Window" | awk -v id="$new_flash" '$1 == id')
 echo "new flash window ${new_w}x$new_h at $new_x,$new_y"
@@ -288,7 +292,7 @@ read -r play_x play_y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" b
 click_at "$play_x" "$play_y"
 
 # The session's flash window follows track 1: it lights red at the kicks.
-flash_centre_x=$((40 + 200)) flash_centre_y=$((640 + 150))
+flash_centre_x=$((session_flash_x + session_flash_width / 2)) flash_centre_y=$((session_flash_y + session_flash_height / 2))
 lit=no
 for _ in $(seq 1 40); do
     import -window root "$home/playing.png"
@@ -362,7 +366,8 @@ expect_line "$home/steps.txt" "track 1 $(row_of snare_steps)" || status=1
 expect_line "$home/clock.txt" "bpm $typed_bpm" || status=1
 expect_line "$home/clock.txt" "sync 0" || status=1
 expect_line "$home/saved-windows.txt" "fullscreen 0" || status=1
-expect_line "$home/saved-windows.txt" "flash $existing_flash" || status=1
+expect_line "$home/saved-windows.txt" \
+    "flash 0 100 0 $session_flash_x $session_flash_y $session_flash_width $session_flash_height" || status=1
 expect_line "$home/saved-windows.txt" "flash -1 100 0 $new_x $new_y $new_w $new_h" || status=1
 if "$fixture" sounds "$settings" > "$home/sounds.txt" 2> /dev/null; then
     expect_line "$home/sounds.txt" "sound 0 [0-9]* $kit/Kick.wav" || status=1
@@ -381,7 +386,8 @@ pid=$!
 first_layout=$home/editor.txt first_x=$editor_x first_y=$editor_y
 locate_editor "$restored_width" "$restored_height" "$log"
 wait_for_window "Pelox KVT0 Flash Window" 100 2 > "$home/restored-windows.txt" || fail "the flash windows were not restored"
-grep -q " 40 640 400 300$" "$home/restored-windows.txt" || { echo "the session's flash window moved"; status=1; }
+grep -q " $session_flash_x $session_flash_y $session_flash_width $session_flash_height$" "$home/restored-windows.txt" \
+    || { echo "the session's flash window was not restored where it was moved"; status=1; }
 grep -q " $new_x $new_y $new_w $new_h$" "$home/restored-windows.txt" \
     || { echo "the new flash window was not restored where it was moved"; status=1; }
 full_screen_window_exists && { echo "full-screen mode came back after it was left"; status=1; }
@@ -389,6 +395,8 @@ sleep 1 # the first paint and the editor's first timer ticks
 xdotool mousemove --sync $((editor_x + 10)) $((editor_y + restored_height - 10))
 sleep 0.3
 import -window root "$screenshots/screenshot-e2e-restored.png"
+convert "$screenshots/screenshot-e2e-restored.png" \
+    -crop "${restored_width}x${restored_height}+${editor_x}+${editor_y}" +repage "$screenshots/screenshot-e2e-main.png"
 
 # cells_lit <screenshot> <layout> <x0> <y0> <track>: "1" for each cell of the track's row whose middle is
 # bright (a step's bar is drawn there), else "0".
