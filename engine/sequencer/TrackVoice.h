@@ -61,7 +61,38 @@ private:
         float soundPanLeft = 1.0f, soundPanRight = 1.0f, trackPanLeft = 1.0f, trackPanRight = 1.0f;
     };
 
+    /** The voice's state while a run works on it, in locals: the compiler cannot keep members in registers
+        across the stores into the bus. */
+    struct RunState
+    {
+        double pos;
+        float lvl, lvlStep;
+        double gainOfLoop, loopStep;
+        float gl, gr, cl, cr, nl, nr;
+    };
+
+    /** How a stretch of a run ended: after `played` samples, with the voice finished by its envelope or its
+        fade (before sample `played` was mixed), or with its position carried past the sound's end. */
+    struct StretchEnd
+    {
+        int played;
+        bool finished = false;
+        bool passedEnd = false;
+    };
+
     bool renderInto (float* left, float* right, int numSamples) noexcept;
 
     template <bool reverse, bool unitSpeed> bool renderLoop (const RunParameters& run) noexcept;
+
+    // The stretches of a run: `length` samples from bus sample `start`, reading the sound from frame
+    // `firstIndex` (at speed 1; other speeds read from the state's position).
+    template <bool reverse>
+    StretchEnd mixSteadyStretch (const RunParameters& run, RunState& state, int start, int firstIndex,
+                                 int length) const noexcept;
+    template <bool reverse>
+    StretchEnd mixFadingStretch (const RunParameters& run, RunState& state, int start, int firstIndex,
+                                 int length) const noexcept;
+    template <bool reverse, bool unitSpeed, bool envelope, bool fading>
+    StretchEnd mixStretch (const RunParameters& run, RunState& state, int start, int firstIndex,
+                           int length) const noexcept;
 };
