@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace
 {
     struct VoiceSetUp
     {
-        const char* name;
         int numFrames = 500;
         int numChannels = 1;
         float speed = 1.0f;
@@ -25,6 +25,12 @@ namespace
         float trackVolume = 1.0f, soundVolume = 1.0f, velocity = 1.0f;
         std::optional<double> startPosition; // a fractional position left by an earlier speed
         int outputBus = 0;
+    };
+
+    struct VoiceCase
+    {
+        const char* name;
+        std::function<void (VoiceSetUp&)> change; // what differs from a plain forward voice
     };
 
     /** Samples that differ from frame to frame and between the channels, so a wrong index shows. */
@@ -51,30 +57,117 @@ namespace
 
 TEST (VoiceRuns, RunsRenderWhatSingleSamplesRender)
 {
-    const VoiceSetUp setUps[] = {
-        { .name = "stereo, both pans", .numChannels = 2, .soundPan = -0.3f, .trackPan = 0.5f },
-        { .name = "reverse", .reverse = true, .trackPan = -1.0f },
-        { .name = "slower, interpolated", .numChannels = 2, .speed = 0.75f },
-        { .name = "reverse and faster", .speed = 1.25f, .reverse = true },
-        { .name = "skipping frames, looped", .numFrames = 97, .speed = 2.5f, .looped = true },
-        { .name = "short loop fading out within a run", .numFrames = 97, .looped = true, .loopDecay = 1.0f },
-        { .name = "reverse loop fading", .numFrames = 61, .reverse = true, .looped = true, .loopDecay = 0.6f },
-        { .name = "attack then hold", .numFrames = 5000, .numChannels = 2, .attack = 0.5f },
-        { .name = "attack then decay to silence", .numFrames = 5000, .attack = 0.3f, .decay = 0.8f },
-        { .name = "decay and loop fade", .numFrames = 83, .decay = 0.2f, .looped = true, .loopDecay = 0.9f },
-        { .name = "gains", .soundPan = 0.25f, .trackVolume = 0.8f, .soundVolume = 1.5f, .velocity = 0.7f },
-        { .name = "fractional start at speed 1", .startPosition = 10.375 },
-        { .name = "fractional start, reverse", .reverse = true, .startPosition = 450.6 },
-        { .name = "looped from a fractional start", .numFrames = 50, .looped = true, .startPosition = 3.3 },
-        { .name = "second bus", .numChannels = 2, .looped = true, .loopDecay = 0.3f, .outputBus = 3 },
+    const VoiceCase cases[] = {
+        { "stereo, both pans",
+          [] (VoiceSetUp& v)
+          {
+              v.numChannels = 2;
+              v.soundPan = -0.3f;
+              v.trackPan = 0.5f;
+          } },
+        { "reverse",
+          [] (VoiceSetUp& v)
+          {
+              v.reverse = true;
+              v.trackPan = -1.0f;
+          } },
+        { "slower, interpolated",
+          [] (VoiceSetUp& v)
+          {
+              v.numChannels = 2;
+              v.speed = 0.75f;
+          } },
+        { "reverse and faster",
+          [] (VoiceSetUp& v)
+          {
+              v.speed = 1.25f;
+              v.reverse = true;
+          } },
+        { "skipping frames, looped",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 97;
+              v.speed = 2.5f;
+              v.looped = true;
+          } },
+        { "short loop fading out within a run",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 97;
+              v.looped = true;
+              v.loopDecay = 1.0f;
+          } },
+        { "reverse loop fading",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 61;
+              v.reverse = true;
+              v.looped = true;
+              v.loopDecay = 0.6f;
+          } },
+        { "attack then hold",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 5000;
+              v.numChannels = 2;
+              v.attack = 0.5f;
+          } },
+        { "attack then decay to silence",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 5000;
+              v.attack = 0.3f;
+              v.decay = 0.8f;
+          } },
+        { "decay and loop fade",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 83;
+              v.decay = 0.2f;
+              v.looped = true;
+              v.loopDecay = 0.9f;
+          } },
+        { "gains",
+          [] (VoiceSetUp& v)
+          {
+              v.soundPan = 0.25f;
+              v.trackVolume = 0.8f;
+              v.soundVolume = 1.5f;
+              v.velocity = 0.7f;
+          } },
+        { "fractional start at speed 1", [] (VoiceSetUp& v) { v.startPosition = 10.375; } },
+        { "fractional start, reverse",
+          [] (VoiceSetUp& v)
+          {
+              v.reverse = true;
+              v.startPosition = 450.6;
+          } },
+        { "looped from a fractional start",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 50;
+              v.looped = true;
+              v.startPosition = 3.3;
+          } },
+        { "second bus",
+          [] (VoiceSetUp& v)
+          {
+              v.numChannels = 2;
+              v.looped = true;
+              v.loopDecay = 0.3f;
+              v.outputBus = 3;
+          } },
     };
 
     // Run lengths taken in turn: one sample, odd ones, and longer than the engine's own runs.
     const int runLengths[] = { 1, 7, 64, 256, 300, 3, 1000 };
     constexpr int maximumSamples = 12000;
 
-    for (const auto& setUp : setUps)
+    for (const auto& voiceCase : cases)
     {
+        VoiceSetUp setUp;
+        voiceCase.change (setUp);
+
         ProcessorHarness harness;
         auto& track = harness->sequencer.tracks[0];
         auto& sound = harness.addSound (0, ProcessorHarness::makeSound (setUp.numChannels, setUp.numFrames, wobble));
@@ -105,7 +198,7 @@ TEST (VoiceRuns, RunsRenderWhatSingleSamplesRender)
         for (size_t r = 0; rendered < maximumSamples && ! single.isFinished(); ++r)
         {
             const int length = juce::jmin (runLengths[r % std::size (runLengths)], maximumSamples - rendered);
-            const std::string where = std::string (setUp.name) + ", run from sample " + std::to_string (rendered);
+            const std::string where = std::string (voiceCase.name) + ", run from sample " + std::to_string (rendered);
 
             for (int c = 0; c < EngineLimits::numBusChannels; ++c)
                 channels[c] = bus.data() + (size_t) c * maximumSamples + (size_t) rendered;
@@ -131,6 +224,6 @@ TEST (VoiceRuns, RunsRenderWhatSingleSamplesRender)
         }
 
         // Every set-up reaches its point of interest: the end of the sound, its loop's wraps, its envelope's peak.
-        EXPECT_GT (rendered, juce::jmin (setUp.numFrames, 1000)) << setUp.name;
+        EXPECT_GT (rendered, juce::jmin (setUp.numFrames, 1000)) << voiceCase.name;
     }
 }
