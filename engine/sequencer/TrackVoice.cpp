@@ -93,6 +93,14 @@ bool TrackVoice::renderRun (float* const* busChannels, int numSamples) noexcept
     return renderInto (busChannels[2 * bus], busChannels[2 * bus + 1], numSamples);
 }
 
+bool TrackVoice::renderRun (float* busLeft, float* busRight, int numSamples) noexcept
+{
+    if (isFinished() || track == nullptr)
+        return true;
+
+    return renderInto (busLeft, busRight, numSamples);
+}
+
 bool TrackVoice::renderInto (float* busLeft, float* busRight, int numSamples) noexcept
 {
     auto* sound = track->getSound (soundIndex);

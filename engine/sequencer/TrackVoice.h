@@ -23,6 +23,10 @@ struct TrackVoice
         wrapped around its loop during the run. [audio thread] */
     bool renderRun (float* const* busChannels, int numSamples) noexcept;
 
+    /** The same into the left and right channels of a bus the caller chose, for a caller that has read the
+        track's output bus already. [audio thread] */
+    bool renderRun (float* busLeft, float* busRight, int numSamples) noexcept;
+
     /** The looped flag of the voice's sound; false when the index lies outside the track's list. */
     bool isLooped() const noexcept;
 
