@@ -74,6 +74,23 @@ namespace
         return summary;
     }
 
+    /** The dense pattern with every factor of a voice's gain away from 1, so that no product in it is exact
+        by chance: track volumes, sound pans on every sound, and track pans. */
+    void setUpDenseWithGains (PeloxKvt1AudioProcessor& processor)
+    {
+        RenderPatterns::setUpDensePattern (processor);
+
+        for (int t = 0; t < EngineLimits::numTracks; ++t)
+        {
+            auto& track = processor.sequencer.tracks[t];
+            track.volume = 0.55f + 0.13f * (float) t;
+            track.pan = t == 4 ? 0.35f : track.pan.load();
+
+            for (size_t s = 0; s < track.sounds.size(); ++s)
+                track.sounds[s]->pan = 0.15f * (float) s - 0.2f;
+        }
+    }
+
     juce::String hex (juce::uint64 value)
     {
         return "0x" + juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 16) + "ull";
@@ -91,6 +108,7 @@ TEST (GoldenRender, BenchmarkPatternsRenderBitForBit)
         // Long enough for the looped voices to fill every track's voice storage, so new voices replace old ones.
         { "dense 44.1 kHz", RenderPatterns::setUpDensePattern, 44100.0, oddBlock, 18.0, 0x13fd7f4b0c919268ull },
         { "dense 48 kHz", RenderPatterns::setUpDensePattern, 48000.0, oddBlock, 5.0, 0xee2fcf33e486ee2eull },
+        { "dense with gains 44.1 kHz", setUpDenseWithGains, 44100.0, oddBlock, 5.0, 0xcc1594349f757bcbull },
     };
 
     for (const auto& golden : cases)
