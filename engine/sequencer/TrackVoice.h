@@ -3,9 +3,10 @@
 struct SequencerTrack;
 
 /**
-    One playing sound of a track. Created by SequencerTrack::trigger and rendered, one sample per call, by
-    processBlock; both on the audio thread only. Volume, pan, speed, direction, decay and the output bus are read
-    from the track (volume and pan also from the sound) at every sample, so changes reach voices already playing.
+    One playing sound of a track. Created by SequencerTrack::trigger and rendered by processBlock in runs of the
+    samples between two events; both on the audio thread only. Volume, pan, speed, direction, decay and the output
+    bus are read from the track (volume and pan also from the sound) at the start of every run, so changes reach
+    voices already playing.
 */
 struct TrackVoice
 {
