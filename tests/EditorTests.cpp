@@ -99,7 +99,7 @@ TEST (EditorBuilder, MakesTheCellsTheTopBarAndTheTrackRows)
     EXPECT_EQ (editor.getTimerInterval(), Editor::firstTickDelayMs);
     EXPECT_EQ (editor.getWidth(), 1280); // nothing stored: the start size
     EXPECT_EQ (editor.getHeight(), 688);
-    EXPECT_EQ (editor.constrainer.getMinimumWidth(), 1100);
+    EXPECT_EQ (editor.constrainer.getMinimumWidth(), 1156);
     EXPECT_EQ (editor.constrainer.getMinimumHeight(), 688);
 
     ASSERT_EQ (editor.stepButtons.size(), 144);

@@ -311,6 +311,31 @@ TEST (LayoutArithmetic, VersionTwoTopBarFromTheImageSizes)
     }
 }
 
+TEST (LayoutArithmetic, PatternControlsClearTheRestOfTheTopBarFromTheNarrowestEditorUp)
+{
+    // The pattern button and its arrows are centred, the buttons around them are not: from the narrowest editor
+    // up they must not meet ("<" and ">" sit inside the pattern button's box by design).
+    const auto isPatternControl = [] (const std::string& name) { return name.find ("attern") != std::string::npos; };
+
+    for (const int version : { 1, 2 })
+        for (const int width : { InterfaceLayout::minimumWidth (version), 1280, 1920 })
+        {
+            const int height = InterfaceLayout::minimumHeight;
+            const auto l = InterfaceLayout::compute (version == 2 ? versionTwo (width, height, 1)
+                                                                  : inputs (1, width, height, true, true, true, 1));
+            const auto bar = topBar (l, std::vector<Bounds> (18));
+            const auto context = "version " + std::to_string (version) + " at " + std::to_string (width);
+
+            for (const auto& pattern : bar)
+                for (const auto& other : bar)
+                    if (isPatternControl (pattern.control) && ! isPatternControl (other.control) && pattern.actual &&
+                        other.actual)
+                        EXPECT_FALSE (pattern.actual->intersects (*other.actual))
+                            << context << ": " << pattern.control << " " << pattern.actual->toString() << " and "
+                            << other.control << " " << other.actual->toString();
+        }
+}
+
 TEST (LayoutArithmetic, TrackControlsOfTheSecondRowInBothVersions)
 {
     const auto r = [] (int x, int y, int w, int h) { return Bounds (Rect (x, y, w, h)); };

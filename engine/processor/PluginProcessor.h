@@ -166,7 +166,7 @@ public:
 
     // The bus accumulators of a run of samples in which nothing but the voices happens, so each voice renders
     // the run in one go; the values of the run's last sample are left in busAccumulators.
-    static constexpr int maxRunLength = 256;
+    static constexpr int maxRunLength = 1024;
     float busRuns[EngineLimits::numBusChannels][maxRunLength] {};
     float* outputChannels[EngineLimits::numBusChannels] {};
     std::vector<std::unique_ptr<UndoEntry>> undoHistory;

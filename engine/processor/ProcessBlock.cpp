@@ -111,44 +111,67 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         if (sequencer.allNotesOffRequest.load())
             sendStopNoteOffs (runStart);
 
-        int runEnd = runStart + 1;
-        const int runLimit = juce::jmin (numSamples, runStart + maxRunLength);
+        // The run goes on up to the next MIDI event, and up to the next clock event, whose sample starts the
+        // next run.
+        int lookAheadEnd = juce::jmin (numSamples, runStart + maxRunLength);
 
-        while (runEnd < runLimit)
+        if (nextMidiEvent != midiEnd)
+            lookAheadEnd = juce::jmin (lookAheadEnd, juce::jmax (runStart + 1, (*nextMidiEvent).samplePosition));
+
+        int runEnd = lookAheadEnd;
+
+        if (sequencer.playing && lookAheadEnd > runStart + 1)
         {
-            if (nextMidiEvent != midiEnd && (*nextMidiEvent).samplePosition <= runEnd)
-                break;
+            bool eventAhead = false;
+            const int advanced = sequencer.advanceClock (lookAheadEnd - (runStart + 1), eventAhead);
 
-            if (sequencer.playing && sequencer.clockTick())
+            if (eventAhead)
             {
+                runEnd = runStart + advanced;
                 clockEventAtRunStart = true;
-                break;
             }
-
-            ++runEnd;
         }
 
         const int runLength = runEnd - runStart;
 
-        for (auto* channel : runChannels)
-            std::fill (channel, channel + runLength, 0.0f);
+        // Only the buses some track plays into are cleared and mixed; the others stay silent for the run.
+        bool busInUse[EngineLimits::numBuses] {};
 
         for (auto& track : sequencer.tracks)
         {
+            if (track.voices.isEmpty())
+                continue;
+
+            const int bus = track.clampedOutputBus();
+            float* const left = runChannels[2 * bus];
+            float* const right = runChannels[2 * bus + 1];
+
+            if (! busInUse[bus])
+            {
+                std::fill (left, left + runLength, 0.0f);
+                std::fill (right, right + runLength, 0.0f);
+                busInUse[bus] = true;
+            }
+
             bool anyFinished = false;
 
             for (auto& voice : track.voices)
-                anyFinished = voice.renderRun (runChannels, runLength) || anyFinished;
+                anyFinished = voice.renderRun (left, right, runLength) || anyFinished;
 
             if (anyFinished)
                 track.voices.removeFinished();
         }
 
         for (int channel = 0; channel < numOutputs; ++channel)
-            std::copy (runChannels[channel], runChannels[channel] + runLength, outputChannels[channel] + runStart);
+        {
+            if (busInUse[channel / 2])
+                std::copy (runChannels[channel], runChannels[channel] + runLength, outputChannels[channel] + runStart);
+            else
+                std::fill (outputChannels[channel] + runStart, outputChannels[channel] + runStart + runLength, 0.0f);
+        }
 
         for (int channel = 0; channel < EngineLimits::numBusChannels; ++channel)
-            busAccumulators[channel] = runChannels[channel][runLength - 1];
+            busAccumulators[channel] = busInUse[channel / 2] ? runChannels[channel][runLength - 1] : 0.0f;
 
         runStart = runEnd;
     }

@@ -46,6 +46,65 @@ namespace
         sequencer.cachedSampleRate = rate;
         sequencer.samplesPerTick = secondsPerMinute / (double) bpm * beatsPerBar * (double) rate * barsPerTick;
     }
+
+    constexpr double exactIntegerLimit = 4503599627370496.0; // 2^52: from here on a step of 1 is not exact
+
+    /** Adds 1 to phase at most maxSteps times, one step at a time as the clock does per sample, and stops after
+        the step that brings it to limit or above. Returns the steps taken.
+
+        Between two powers of two every step of 1 is exact, so such a stretch of steps is one exact addition; only
+        a step that crosses a power of two may round, and it is taken on its own. The result is, bit for bit, that
+        of the single steps. */
+    int stepPhase (double& phase, double limit, int maxSteps) noexcept
+    {
+        int taken = 0;
+
+        while (taken < maxSteps)
+        {
+            int exactSteps = 0;
+
+            if (phase >= 1.0 && phase < exactIntegerLimit)
+            {
+                // The power of two above phase; phase + n stays below it, and exact, for n up to exactSteps.
+                const double binadeEnd = std::ldexp (1.0, std::ilogb (phase) + 1);
+                exactSteps =
+                    juce::jmin (maxSteps - taken, (int) juce::jmin (std::ceil (binadeEnd - phase) - 1.0, 1.0e9));
+            }
+
+            if (exactSteps <= 0)
+            {
+                phase += 1.0;
+                ++taken;
+
+                if (phase >= limit)
+                    return taken;
+
+                continue;
+            }
+
+            if (phase + exactSteps < limit)
+            {
+                phase += exactSteps;
+                taken += exactSteps;
+                continue;
+            }
+
+            // The limit lies within these steps: the first n with phase + n >= limit. The estimate from the
+            // rounded difference is corrected with exact sums.
+            int n = juce::jlimit (1, exactSteps, (int) juce::jmin (std::ceil (limit - phase), 1.0e9));
+
+            while (n > 1 && phase + (n - 1) >= limit)
+                --n;
+
+            while (phase + n < limit)
+                ++n;
+
+            phase += n;
+            return taken + n;
+        }
+
+        return taken;
+    }
 } // namespace
 
 void Sequencer::start() noexcept
@@ -99,17 +158,64 @@ bool Sequencer::clockTick() noexcept
         tickPhase += 1.0;
 
         if (tickPhase >= samplesPerTick)
+            event = nextTick();
+    }
+
+    return countClockEvent (event);
+}
+
+int Sequencer::advanceClock (int maxSamples, bool& event) noexcept
+{
+    event = false;
+
+    // The first call after start and the MIDI-note clock have events of their own: sample by sample.
+    if (justStarted || isMidiNoteClock (clockTriggerMode))
+    {
+        for (int sample = 1; sample <= maxSamples; ++sample)
         {
-            tickPhase -= samplesPerTick;
-            tickPosition = tickPosition + 1;
+            if (clockTick())
+            {
+                event = true;
+                return sample;
+            }
+        }
 
-            if (! juce::isPositiveAndBelow (tickPosition, EngineLimits::ticksPerBar))
-                tickPosition = 0;
+        return juce::jmax (0, maxSamples);
+    }
 
-            event = clockMatrix[tickPosition];
+    updateTickLength (*this);
+    int advanced = 0;
+
+    while (advanced < maxSamples)
+    {
+        advanced += stepPhase (tickPhase, samplesPerTick, maxSamples - advanced);
+
+        if (! (tickPhase >= samplesPerTick))
+            break;
+
+        if (nextTick())
+        {
+            event = countClockEvent (true);
+            return advanced;
         }
     }
 
+    return advanced;
+}
+
+bool Sequencer::nextTick() noexcept
+{
+    tickPhase -= samplesPerTick;
+    tickPosition = tickPosition + 1;
+
+    if (! juce::isPositiveAndBelow (tickPosition, EngineLimits::ticksPerBar))
+        tickPosition = 0;
+
+    return clockMatrix[tickPosition];
+}
+
+bool Sequencer::countClockEvent (bool event) noexcept
+{
     if (! event)
     {
         if (! justStarted)

@@ -33,6 +33,11 @@ public:
     /** Advances the clock by one sample; true on a 1/32 event. Called only while playing. [audio thread] */
     bool clockTick() noexcept;
 
+    /** Advances the clock by up to maxSamples samples, as that many clockTick calls would, and stops after the
+        first sample that brings an event (event is then true). The tempo is read once, for all the samples.
+        Returns the samples advanced. Called only while playing. [audio thread] */
+    int advanceClock (int maxSamples, bool& event) noexcept;
+
     /** The velocity of track k at the play position: 0 = no hit. [audio thread] */
     float getStepVelocity (int track) noexcept;
 
@@ -142,6 +147,14 @@ public:
     bool playOnce = false;
     bool midiTickPending = false;
     PeloxKvt1AudioProcessor* processor = nullptr;
+
+private:
+    /** Takes one tick off the phase and moves to the next tick of the bar; true when the matrix fires there. */
+    bool nextTick() noexcept;
+
+    /** What a sample's event (or its absence) does to the play position: halves, steps, variations, the
+        pattern chain, and the first event after start. Returns whether the sample brings an event. */
+    bool countClockEvent (bool event) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (Sequencer)
 };

@@ -3,9 +3,10 @@
 struct SequencerTrack;
 
 /**
-    One playing sound of a track. Created by SequencerTrack::trigger and rendered, one sample per call, by
-    processBlock; both on the audio thread only. Volume, pan, speed, direction, decay and the output bus are read
-    from the track (volume and pan also from the sound) at every sample, so changes reach voices already playing.
+    One playing sound of a track. Created by SequencerTrack::trigger and rendered by processBlock in runs of the
+    samples between two events; both on the audio thread only. Volume, pan, speed, direction, decay and the output
+    bus are read from the track (volume and pan also from the sound) at the start of every run, so changes reach
+    voices already playing.
 */
 struct TrackVoice
 {
@@ -22,6 +23,10 @@ struct TrackVoice
         a run wherever something may change them (a MIDI event, a hit). Returns true when the voice finished or
         wrapped around its loop during the run. [audio thread] */
     bool renderRun (float* const* busChannels, int numSamples) noexcept;
+
+    /** The same into the left and right channels of a bus the caller chose, for a caller that has read the
+        track's output bus already. [audio thread] */
+    bool renderRun (float* busLeft, float* busRight, int numSamples) noexcept;
 
     /** The looped flag of the voice's sound; false when the index lies outside the track's list. */
     bool isLooped() const noexcept;
@@ -61,7 +66,38 @@ private:
         float soundPanLeft = 1.0f, soundPanRight = 1.0f, trackPanLeft = 1.0f, trackPanRight = 1.0f;
     };
 
+    /** The voice's state while a run works on it, in locals: the compiler cannot keep members in registers
+        across the stores into the bus. */
+    struct RunState
+    {
+        double pos;
+        float lvl, lvlStep;
+        double gainOfLoop, loopStep;
+        float gl, gr, cl, cr, nl, nr;
+    };
+
+    /** How a stretch of a run ended: after `played` samples, with the voice finished by its envelope or its
+        fade (before sample `played` was mixed), or with its position carried past the sound's end. */
+    struct StretchEnd
+    {
+        int played;
+        bool finished = false;
+        bool passedEnd = false;
+    };
+
     bool renderInto (float* left, float* right, int numSamples) noexcept;
 
     template <bool reverse, bool unitSpeed> bool renderLoop (const RunParameters& run) noexcept;
+
+    // The stretches of a run: `length` samples from bus sample `start`, reading the sound from frame
+    // `firstIndex` (at speed 1; other speeds read from the state's position).
+    template <bool reverse>
+    StretchEnd mixSteadyStretch (const RunParameters& run, RunState& state, int start, int firstIndex,
+                                 int length) const noexcept;
+    template <bool reverse>
+    StretchEnd mixFadingStretch (const RunParameters& run, RunState& state, int start, int firstIndex,
+                                 int length) const noexcept;
+    template <bool reverse, bool unitSpeed, bool envelope, bool fading>
+    StretchEnd mixStretch (const RunParameters& run, RunState& state, int start, int firstIndex,
+                           int length) const noexcept;
 };

@@ -1,6 +1,7 @@
 // The interface builder: creates every control of the main interface into a parent component. It places
 // nothing and shows no engine values; it asks the editor's timer for a layout and a refresh.
 
+#include "ui/editor/Layout.h"
 #include "ui/editor/PluginEditor.h"
 
 #include "ui/windows/FullScreenWindow.h"
@@ -14,7 +15,7 @@ namespace
     constexpr int bottom = juce::Button::ConnectedOnBottom;
 
     // Size limits of the editor, and the least size it starts with.
-    constexpr int minimumWidth = 1100, minimumWidthVersion2 = 1172, minimumHeight = 688, maximumSize = 9999;
+    constexpr int maximumSize = 9999;
     constexpr int startWidth = 1280, startHeight = 688;
     constexpr int storedWidthDefault = 520, storedHeightDefault = 200;
 
@@ -52,8 +53,8 @@ void PeloxKvt1AudioProcessorEditor::buildInterface (juce::Component& parent)
     if (fullScreen && processor.fullScreenWindow != nullptr)
         processor.fullScreenWindow->setLookAndFeel (lookAndFeel.get());
 
-    constrainer.setSizeLimits (skin.version == 2 ? minimumWidthVersion2 : minimumWidth, minimumHeight, maximumSize,
-                               maximumSize);
+    constrainer.setSizeLimits (InterfaceLayout::minimumWidth (skin.version), InterfaceLayout::minimumHeight,
+                               maximumSize, maximumSize);
 
     resizer = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
 

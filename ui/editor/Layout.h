@@ -95,6 +95,14 @@ namespace InterfaceLayout
     /** The inputs as the processor holds them now, for an area of this size. [message thread] */
     Inputs inputsFrom (const PeloxKvt1AudioProcessor& processor, int width, int height);
 
+    /** The narrowest editor a skin version lays out. For the fixed layout it is the width at which "<", kept
+        left of the centred pattern button, clears "Redo" (438 + 58 = W / 2 - 82). */
+    constexpr int minimumWidth (int skinVersion) noexcept
+    {
+        return skinVersion == 2 ? 1172 : 1156;
+    }
+    constexpr int minimumHeight = 688;
+
     // Skin-version independent constants of the layout.
     static constexpr float resizerAlpha = 0.72f;
     static constexpr int resizerSize = 28;
