@@ -136,6 +136,23 @@ click_at() {
     sleep 0.6 # longer than a double click's interval
 }
 
+# click_until <x> <y> <command...>: clicks there until the command succeeds, checked for 3 s after each click;
+# on a loaded machine a click can reach a window before it takes clicks. Three clicks at most.
+click_until() {
+    local x=$1 y=$2
+    shift 2
+    for _ in 1 2 3; do
+        click_at "$x" "$y"
+        for _ in $(seq 1 30); do
+            "$@" && return 0
+            sleep 0.1
+        done
+    done
+    return 1
+}
+window_shown() { [ -n "$(windows_named "$1")" ]; }
+window_gone() { [ -z "$(windows_named "$1")" ]; }
+
 # The centre of a button or cell of a layout file, on the screen, for a layout placed at x0, y0.
 centre_of() {
     local layout=$1 x0=$2 y0=$3 kind=$4 a=$5 b=${6:-} x y w h
@@ -196,7 +213,7 @@ stage "settings panel"
 open_settings() {
     local x y
     read -r x y < <(centre_of "$editor_file" "$editor_x" "$editor_y" button settings)
-    click_at "$x" "$y"
+    click_until "$x" "$y" window_shown "Global Settings" || fail "the settings window did not open"
     read -r _ win_x win_y win_w win_h < <(wait_for_window "Global Settings" 100) || fail "no settings window"
     sleep 0.5 # its first paint
     import -window root "$home/shot.png"
@@ -209,7 +226,7 @@ bpm_button="72x24" # the "BPM" button's size; it lies at 214, 110 in the panel
 
 open_settings
 click_at $((panel_x + 76 + 22)) $((panel_y + 110 + 12)) # "Sync": ON becomes OFF, so the typed tempo rules
-click_at $((panel_x + 214 + 36)) $((panel_y + 110 + 12))
+click_until $((panel_x + 214 + 36)) $((panel_y + 110 + 12)) window_shown "Internal BPM" || fail "no tempo prompt"
 read -r _ prompt_x prompt_y prompt_w _ < <(wait_for_window "Internal BPM" 100) || fail "no tempo prompt"
 sleep 0.3
 click_at $((prompt_x + prompt_w / 2)) $((prompt_y + 70)) # the prompt's "Value" editor
@@ -248,8 +265,8 @@ echo "new flash window ${new_w}x$new_h at $new_x,$new_y"
 stage "clock matrix"
 # "Edit Clock Matrix": the matrix window opens once the settings window has closed.
 open_settings
-click_at $((panel_x + 80 + 80)) $((panel_y + 8 + 12))
-wait_gone "Global Settings" || fail "the settings window stayed"
+click_until $((panel_x + 80 + 80)) $((panel_y + 8 + 12)) window_gone "Global Settings" \
+    || fail "the settings window stayed"
 read -r _ matrix_x matrix_y _ _ < <(wait_for_window "Clock Tick Matrix" 100) || fail "no clock matrix"
 sleep 0.5
 click_at $((matrix_x + 460)) $((matrix_y + 320)) # the first release only dismisses the help
@@ -262,12 +279,12 @@ stage "sound panel"
 # 4. The sound panel of track 1, from the track's sound button, closed by its Close button.
 "$probe" "$home/data" --size "$editor_width" "$editor_height" > "$home/editor.txt"
 if read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" sound 0 2> /dev/null); then
-    click_at "$x" "$y"
+    click_until "$x" "$y" window_shown "Sound Settings" || fail "the sound panel did not open"
     read -r _ sound_x sound_y sound_w sound_h < <(wait_for_window "Sound Settings" 100) || fail "no sound panel"
     sleep 0.5
     import -window root "$screenshots/screenshot-e2e-sound-panel.png"
-    click_at $((sound_x + sound_w / 2)) $((sound_y + sound_h - 45))
-    wait_gone "Sound Settings" || fail "the sound panel stayed"
+    click_until $((sound_x + sound_w / 2)) $((sound_y + sound_h - 45)) window_gone "Sound Settings" \
+        || fail "the sound panel stayed"
 else
     echo "the layout places no sound button: the sound panel is skipped"
 fi
