@@ -446,8 +446,15 @@ TEST (FullScreenWindowDisplay, CloseIsRefusedWhilePlayingAndServedByTheTimerWhil
         editor.setCachedComponentImage (recorder); // owned by the editor from here
         editor.setVisible (true);                  // a hidden component passes no repaint on
 
+        // A flash window on the desktop, under the full-screen window as far as the X server knows.
+        processor.flashWindows.emplace_back (new FullScreenFlashWindow (processor));
+        auto& flashWindow = *processor.flashWindows.back();
+        auto* flashRecorder = new DirtyRegionRecorder (flashWindow);
+        flashWindow.setCachedComponentImage (flashRecorder);
+
         window->closeButtonPressed();
         EXPECT_EQ (editor.closeFullScreenRequest.load(), ! playing);
+        flashRecorder->region.clear();
         editor.timerCallback();
 
         if (playing)
@@ -467,10 +474,11 @@ TEST (FullScreenWindowDisplay, CloseIsRefusedWhilePlayingAndServedByTheTimerWhil
             continue;
         }
 
-        // Gone with its content; full-screen mode stays on and the panel with it, painted again (it was under
-        // the window).
+        // Gone with its content; full-screen mode stays on and the panel with it; the panel and the flash window
+        // are painted again (they were under the window).
         EXPECT_EQ (processor.fullScreenWindow, nullptr);
         EXPECT_TRUE (recorder->region.containsRectangle (editor.getLocalBounds()));
+        EXPECT_TRUE (flashRecorder->region.containsRectangle (flashWindow.getLocalBounds()));
         EXPECT_EQ (editor.fullScreenContent.getComponent(), nullptr);
         EXPECT_TRUE (processor.fullScreenMode);
         EXPECT_EQ (editor.getWidth(), 400);

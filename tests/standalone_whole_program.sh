@@ -177,16 +177,25 @@ echo "full-screen window ${full_width}x$full_height at $full_x,$full_y"
 sleep 1 # the first paint and the editor's first timer ticks
 import -window root "$screenshots/screenshot-e2e-fullscreen.png"
 read -r close_x close_y < <(centre_of "$home/full-screen.txt" "$full_x" "$full_y" button close)
-click_at "$close_x" "$close_y"
-sleep 0.3
-full_screen_window_exists && fail "the full-screen window did not close"
+full_screen_window_gone() { ! full_screen_window_exists; }
+click_until "$close_x" "$close_y" full_screen_window_gone || fail "the full-screen window did not close"
 locate_editor "$panel_width" "$panel_height" "$log"
 sleep 0.5
 import -window root "$screenshots/screenshot-e2e-fullscreen-panel.png"
-click_at $((editor_x + toggle_x + toggle_width / 2)) $((editor_y + toggle_y + toggle_height / 2))
+# The session's flash window was under the full-screen window too: it must show its own help text in white on
+# black again, not the interface's colours left behind by the window that covered it.
+flash_colour=$(convert "$screenshots/screenshot-e2e-fullscreen-panel.png" \
+    -crop "${session_flash_width}x${session_flash_height}+40+640" +repage -colorspace HSL -channel G -separate \
+    -format '%[fx:mean]' info:)
+echo "mean saturation of the flash window after the full-screen window closed: $flash_colour"
+awk -v s="$flash_colour" 'BEGIN { exit !(s < 0.02) }' \
+    || { echo "the flash window was not painted again after the full-screen window above it went"; status=1; }
 read -r _ minimum_width minimum_height < <(grep '^minimum ' "$home/full-screen.txt")
 editor_width=$((minimum_width > 800 ? minimum_width : 800))
 editor_height=$((minimum_height > 600 ? minimum_height : 600))
+editor_window_grown() { [ -n "$(windows_named "Pelox KVT0" | awk -v w="$editor_width" '$4 >= w')" ]; }
+click_until $((editor_x + toggle_x + toggle_width / 2)) $((editor_y + toggle_y + toggle_height / 2)) \
+    editor_window_grown || fail "the \"Fullscreen\" toggle did not bring the interface into the editor"
 locate_editor "$editor_width" "$editor_height" "$log"
 "$probe" "$home/data" --size "$editor_width" "$editor_height" > "$home/editor.txt"
 editor_file=$home/editor.txt

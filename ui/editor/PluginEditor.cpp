@@ -469,8 +469,13 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
         processor.fullScreenWindow.reset();
         closeFullScreenRequest.store (false);
 
-        // The panel's window was under it: without a compositor the X server does not always ask for it again.
+        // The panel's window and the flash windows were under it: without a compositor the X server does not
+        // always ask for them again, and a window left unpainted keeps showing the interface that covered it.
         getTopLevelComponent()->repaint();
+
+        for (auto& flashWindow : processor.flashWindows)
+            if (flashWindow != nullptr)
+                flashWindow->repaint();
     }
 
     if (rebuildInterfaceRequest.load())
