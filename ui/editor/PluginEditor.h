@@ -181,6 +181,7 @@ private:
     void startInterface();
     void serveEngineHandOffs();
     void serveCounters();
+    void keepWindowOnItsDisplay();
 
     // Commands (Commands.cpp, TrackCommands.cpp).
     bool handleTrackCommand (juce::Button& button);
