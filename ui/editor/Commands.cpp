@@ -194,7 +194,6 @@ void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()
     }
 }
 
-// Stand-ins for the pattern menu, the global settings window and the sound settings window, which come later.
+// Stand-ins for the pattern menu and the global settings window, which come later.
 void PeloxKvt1AudioProcessorEditor::openPatternMenu() {}
 void PeloxKvt1AudioProcessorEditor::openSettingsWindow() {}
-void PeloxKvt1AudioProcessorEditor::openSoundSettings (int) {}
