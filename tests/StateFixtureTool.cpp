@@ -7,6 +7,8 @@
 //   pelox_state_fixture steps <settings>                the step bytes of the saved state's pattern 1, variation
 //                                                       A: a line "track <t> <first halves> | <second halves>"
 //                                                       for each track
+//   pelox_state_fixture sounds <settings>               the sounds of the saved state: a line
+//                                                       "sound <track> <frames> <path>" for each, in list order
 //   pelox_state_fixture session <settings>              a standalone session on the registry's data folder:
 //                                                       track 1 plays the kit's kick on every quarter (hard
 //                                                       left), track 2 its snare on the second and fourth
@@ -204,6 +206,32 @@ namespace
 
         return 0;
     }
+
+    int printSounds (const juce::File& settingsFile)
+    {
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        juce::MemoryBlock saved;
+
+        if (! saved.fromBase64Encoding (settings.getValue ("filterState")) || saved.isEmpty())
+        {
+            std::cerr << "no saved state in " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        const Notifier::ScopedHandler printMessages (
+            [] (Notifier::Icon, const juce::String& title, const juce::String& text)
+            { std::cerr << title << ": " << text << std::endl; });
+        ProcessorHarness harness;
+        harness->setStateInformation (saved.getData(), (int) saved.getSize());
+        harness->waitForSoundRequests(); // the loaded sounds' hand-overs
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+            for (auto& sound : harness->sequencer.tracks[track].sounds)
+                std::cout << "sound " << track << " " << sound->activeSamples().getNumSamples() << " " << sound->path
+                          << "\n";
+
+        return 0;
+    }
 } // namespace
 
 int main (int argc, char* argv[])
@@ -225,11 +253,14 @@ int main (int argc, char* argv[])
     if (command == "steps" && argc == 3)
         return printSteps (argument (2));
 
+    if (command == "sounds" && argc == 3)
+        return printSounds (argument (2));
+
     if (command == "session" && argc == 3)
         return writeSession (argument (2));
 
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
-                 " | steps <file> | session <file>"
+                 " | steps <file> | sounds <file> | session <file>"
               << std::endl;
     return 2;
 }

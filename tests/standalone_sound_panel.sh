@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The sound panel used as a person uses it: starts the standalone program on a copy of the bundled data folder,
+# opens track 1's sound panel with a real click on the track's sound button (placed where the layout function
+# puts it), clicks Insert, and in the framework's file browser types the kit's folder into the path box, clicks
+# the first file and steps with the cursor keys to "Kick.wav" (each highlighted file is auditioned), opens it
+# with Return, closes the panel with its Close button, quits through the window's close request and checks
+# that the saved state holds that file for track 1. Keeps screenshots of the panel and the browser.
+# Usage: standalone_sound_panel.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
+#        <data folder> <screenshot prefix>
+# Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
+set -euo pipefail
+source "$(dirname "$0")/window_helpers.sh"
+
+program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshots=$7
+home=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+export HOME=$home
+mkdir -p "$HOME/.config"
+cp -r "$data_folder" "$home/data"
+"$registry" set "$home/data"
+kit="$home/data/Sounds/Pelox Kit"
+
+"$probe" "$home/data" > "$home/grid.txt"
+read -r _ editor_width editor_height < <(grep '^editor ' "$home/grid.txt")
+read -r _ _ sound_x sound_y sound_w sound_h < <(awk '$1 == "sound" && $2 == 0' "$home/grid.txt")
+
+"$close_window" --intern
+"$program" > "$home/program.log" 2>&1 &
+pid=$!
+
+locate_editor "$editor_width" "$editor_height" "$home/program.log"
+sleep 1 # the first paint and the editor's first timer tick
+
+# find_window <awk pattern>: the id of the first top-level window whose xwininfo line matches, or nothing.
+find_window() {
+    xwininfo -root -tree 2>/dev/null | awk -v pattern="$1" '$0 ~ pattern { print $1; exit }'
+}
+
+# window_origin <id>: sets win_x, win_y, win_w and win_h.
+window_origin() {
+    local geometry
+    geometry=$(xwininfo -id "$1")
+    win_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
+    win_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
+    win_w=$(awk '/Width:/ { print $2 }' <<< "$geometry")
+    win_h=$(awk '/Height:/ { print $2 }' <<< "$geometry")
+}
+
+fail() {
+    echo "$1"
+    import -window root "${screenshots}-failure.png" || true
+    cat "$home/program.log"
+    exit 1
+}
+
+# The sound button of track 1. A click that arrives while the window is still settling may go unheard, so it
+# is repeated until the panel's window appears.
+panel_window=
+for attempt in 1 2 3 4 5; do
+    xdotool mousemove --sync "$((editor_x + sound_x + sound_w / 2))" "$((editor_y + sound_y + sound_h / 2))"
+    sleep 0.2
+    xdotool click 1
+    for _ in $(seq 1 20); do
+        panel_window=$(find_window '"Sound Settings"')
+        [ -n "$panel_window" ] && break 2
+        sleep 0.1
+    done
+done
+[ -n "$panel_window" ] || fail "the sound panel did not open"
+sleep 0.5
+import -window root "${screenshots}.png"
+
+# The panel's top-left corner inside its window: the first pixel of the panel's own background colour.
+window_origin "$panel_window"
+panel_window_x=$win_x panel_window_y=$win_y panel_window_w=$win_w panel_window_h=$win_h
+import -window "$panel_window" "$home/panel.png"
+convert "$home/panel.png" "txt:$home/panel.txt"
+origin=$(grep -m1 -i '#323E44' "$home/panel.txt" | cut -d: -f1)
+[ -n "$origin" ] || fail "the panel's background is not in its window"
+panel_x=$((panel_window_x + ${origin%,*}))
+panel_y=$((panel_window_y + ${origin#*,}))
+echo "sound panel at $panel_x,$panel_y"
+
+# Insert (240, 319, 104 x 24 in the panel) opens the file browser: the program's window without a name.
+xdotool mousemove --sync "$((panel_x + 240 + 52))" "$((panel_y + 319 + 12))" click 1
+browser_window=
+for _ in $(seq 1 50); do
+    browser_window=$(find_window '\(has no name\): \("Pelox KVT0"')
+    if [ -n "$browser_window" ]; then
+        window_origin "$browser_window"
+        [ "$win_w" -ge 300 ] && break
+    fi
+    browser_window=
+    sleep 0.1
+done
+[ -n "$browser_window" ] || fail "the file browser did not open"
+echo "file browser ${win_w}x$win_h at $win_x,$win_y"
+sleep 0.5
+
+# The kit's folder typed into the path box along the browser's top, then Return; a click on the first file
+# (Clap.wav) and the cursor keys step down the alphabetical list to Kick.wav. Every file stepped on is loaded
+# and auditioned.
+path_box_y=59 first_row_y=93 # below the dialog's empty header, as the look and feel lays the browser out
+xdotool mousemove --sync "$((win_x + win_w / 2))" "$((win_y + path_box_y))" click 1
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 20 "$kit"
+xdotool key Return
+sleep 1 # the folder's scan
+xdotool mousemove --sync "$((win_x + 100))" "$((win_y + first_row_y))" click 1
+sleep 0.5
+for _ in 1 2 3 4 5 6; do
+    xdotool key Down
+    sleep 0.3
+done
+import -window root "${screenshots}-browser.png"
+xdotool key Return
+
+for _ in $(seq 1 50); do
+    [ -z "$(find_window '\(has no name\): \("Pelox KVT0"')" ] && break
+    sleep 0.1
+done
+sleep 0.5
+import -window root "${screenshots}-inserted.png"
+
+# The window's Close button, centred below the panel; like the sound button, repeated while the window stays.
+for attempt in 1 2 3 4 5; do
+    [ -z "$(find_window '"Sound Settings"')" ] && break
+    xdotool mousemove --sync "$((panel_window_x + panel_window_w / 2))" "$((panel_window_y + panel_window_h - 45))"
+    sleep 0.2
+    xdotool click 1
+    for _ in $(seq 1 20); do
+        [ -z "$(find_window '"Sound Settings"')" ] && break
+        sleep 0.1
+    done
+done
+[ -z "$(find_window '"Sound Settings"')" ] || fail "the sound panel did not close"
+
+quit_program "$close_window" "$pid" "$home/program.log"
+pid=
+
+"$fixture" sounds "$HOME/.config/Pelox KVT0.settings" > "$home/sounds.txt"
+cat "$home/sounds.txt"
+
+read -r _ track frames path < <(head -n 1 "$home/sounds.txt") || true
+if [ "$(wc -l < "$home/sounds.txt")" -ne 1 ] || [ "${track:-}" != 0 ] || [ "${path:-}" != "$kit/Kick.wav" ] ||
+    [ "${frames:-0}" -le 0 ]; then
+    echo "expected one sound of track 1 holding $kit/Kick.wav"
+    exit 1
+fi
+echo "the saved state holds the sound chosen in the browser"
