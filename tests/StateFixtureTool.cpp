@@ -9,6 +9,7 @@
 //                                                       for each track
 //   pelox_state_fixture sounds <settings>               the sounds of the saved state: a line
 //                                                       "sound <track> <frames> <path>" for each, in list order
+//   pelox_state_fixture device <settings>               settings with only the standalone's audio device: JACK
 //   pelox_state_fixture session <settings>              a standalone session on the registry's data folder:
 //                                                       track 1 plays the kit's kick on every quarter (hard
 //                                                       left), track 2 its snare on the second and fourth
@@ -105,6 +106,39 @@ namespace
         return 0;
     }
 
+    /** The standalone's device setup as its settings keep it: JACK (whose server the program's environment
+        names) at its usual rate, two outputs and no input. Without the channel masks the device is made but
+        never opened. */
+    juce::XmlElement jackDeviceSetup()
+    {
+        constexpr int jackSampleRate = 48000, jackPeriod = 1024;
+        juce::XmlElement audioSetup ("DEVICESETUP");
+        audioSetup.setAttribute ("deviceType", "JACK");
+        audioSetup.setAttribute ("audioOutputDeviceName", "system");
+        audioSetup.setAttribute ("audioInputDeviceName", "");
+        audioSetup.setAttribute ("audioDeviceRate", jackSampleRate);
+        audioSetup.setAttribute ("audioDeviceBufferSize", jackPeriod);
+        audioSetup.setAttribute ("audioDeviceInChans", "0");
+        audioSetup.setAttribute ("audioDeviceOutChans", "11"); // a bit mask in binary: outputs 1 and 2
+        return audioSetup;
+    }
+
+    /** Settings that give the standalone only its JACK device, no saved state. */
+    int writeDeviceOnly (const juce::File& settingsFile)
+    {
+        const auto audioSetup = jackDeviceSetup();
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        settings.setValue ("audioSetup", &audioSetup);
+
+        if (! settings.save())
+        {
+            std::cerr << "cannot write " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        return 0;
+    }
+
     int writeSession (const juce::File& settingsFile)
     {
         const Notifier::ScopedHandler printMessages (
@@ -145,19 +179,7 @@ namespace
         juce::MemoryBlock state;
         author.getStateInformation (state);
 
-        // The standalone's device setup as its settings keep it: JACK (whose server the program's environment
-        // names) at its usual rate, two outputs and no input. Without the channel masks the device is made but
-        // never opened.
-        constexpr int jackSampleRate = 48000, jackPeriod = 1024;
-        juce::XmlElement audioSetup ("DEVICESETUP");
-        audioSetup.setAttribute ("deviceType", "JACK");
-        audioSetup.setAttribute ("audioOutputDeviceName", "system");
-        audioSetup.setAttribute ("audioInputDeviceName", "");
-        audioSetup.setAttribute ("audioDeviceRate", jackSampleRate);
-        audioSetup.setAttribute ("audioDeviceBufferSize", jackPeriod);
-        audioSetup.setAttribute ("audioDeviceInChans", "0");
-        audioSetup.setAttribute ("audioDeviceOutChans", "11"); // a bit mask in binary: outputs 1 and 2
-
+        const auto audioSetup = jackDeviceSetup();
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
         settings.setValue ("filterState", state.toBase64Encoding());
         settings.setValue ("audioSetup", &audioSetup);
@@ -256,11 +278,14 @@ int main (int argc, char* argv[])
     if (command == "sounds" && argc == 3)
         return printSounds (argument (2));
 
+    if (command == "device" && argc == 3)
+        return writeDeviceOnly (argument (2));
+
     if (command == "session" && argc == 3)
         return writeSession (argument (2));
 
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
-                 " | steps <file> | sounds <file> | session <file>"
+                 " | steps <file> | sounds <file> | device <file> | session <file>"
               << std::endl;
     return 2;
 }

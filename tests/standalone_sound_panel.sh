@@ -4,7 +4,9 @@
 # puts it), clicks Insert, and in the framework's file browser types the kit's folder into the path box, clicks
 # the first file and steps with the cursor keys to "Kick.wav" (each highlighted file is auditioned), opens it
 # with Return, closes the panel with its Close button, quits through the window's close request and checks
-# that the saved state holds that file for track 1. Keeps screenshots of the panel and the browser.
+# that the auditions were heard (the program plays through a JACK server with the dummy driver, recorded by
+# jack_capture) and that the saved state holds that file for track 1. Keeps screenshots of the panel and the
+# browser.
 # Usage: standalone_sound_panel.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
 #        <data folder> <screenshot prefix>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -13,13 +15,33 @@ source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshots=$7
 home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+pid= jack_pid= capture_pid=
+cleanup() {
+    for child in "$pid" "$capture_pid" "$jack_pid"; do
+        [ -n "$child" ] && kill "$child" 2>/dev/null || true
+    done
+    for child in "$pid" "$capture_pid" "$jack_pid"; do
+        [ -n "$child" ] && wait "$child" 2>/dev/null || true
+    done
+    rm -rf "$home"
+}
+trap cleanup EXIT
 export HOME=$home
 mkdir -p "$HOME/.config"
 cp -r "$data_folder" "$home/data"
 "$registry" set "$home/data"
+"$fixture" device "$HOME/.config/Pelox KVT0.settings"
 kit="$home/data/Sounds/Pelox Kit"
+
+# An audio device that runs, so the audio thread serves the panel's requests and plays the auditions: a JACK
+# server of this run's own with the dummy driver.
+export JACK_DEFAULT_SERVER="pelox-sound-panel-$$-$RANDOM"
+export JACK_NO_AUDIO_RESERVATION=1
+jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate 48000 --period 1024 \
+    > "$home/jackd.log" 2>&1 &
+jack_pid=$!
+jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
+    || { echo "the JACK server did not start"; cat "$home/jackd.log"; exit 1; }
 
 "$probe" "$home/data" > "$home/grid.txt"
 read -r _ editor_width editor_height < <(grep '^editor ' "$home/grid.txt")
@@ -30,6 +52,23 @@ read -r _ _ sound_x sound_y sound_w sound_h < <(awk '$1 == "sound" && $2 == 0' "
 pid=$!
 
 locate_editor "$editor_width" "$editor_height" "$home/program.log"
+
+# What the program plays while the user browses is recorded.
+for _ in $(seq 1 100); do
+    jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' && break
+    sleep 0.1
+done
+jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' \
+    || { echo "the program's JACK outputs did not appear"; jack_lsp; cat "$home/program.log"; exit 1; }
+jack_capture --daemon --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' "$home/heard.wav" \
+    > "$home/jack_capture.log" 2>&1 &
+capture_pid=$!
+for _ in $(seq 1 100); do
+    jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture && break
+    sleep 0.1
+done
+jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture \
+    || { echo "jack_capture did not connect"; cat "$home/jack_capture.log"; exit 1; }
 sleep 1 # the first paint and the editor's first timer tick
 
 # find_window <awk pattern>: the id of the first top-level window whose xwininfo line matches, or nothing.
@@ -117,12 +156,40 @@ done
 import -window root "${screenshots}-browser.png"
 xdotool key Return
 
-for _ in $(seq 1 50); do
+for _ in $(seq 1 100); do
     [ -z "$(find_window '\(has no name\): \("Pelox KVT0"')" ] && break
     sleep 0.1
 done
-sleep 0.5
+[ -z "$(find_window '\(has no name\): \("Pelox KVT0"')" ] || fail "the file browser did not close"
+sleep 1 # the panel's refresh and the repaint of what the browser covered
 import -window root "${screenshots}-inserted.png"
+
+# The auditions were heard: the recording of the program's outputs is not silent.
+kill -INT "$capture_pid"
+wait "$capture_pid" || true
+capture_pid=
+python3 - "$home/heard.wav" << 'PYTHON' || fail "the auditions were not heard"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+position, tag, bits, samples = 12, 1, 16, b""
+while position + 8 <= len(data):
+    name, size = data[position:position + 4], struct.unpack("<I", data[position + 4:position + 8])[0]
+    body = data[position + 8:position + 8 + size]
+    if name == b"fmt ":
+        tag, bits = struct.unpack("<H", body[:2])[0], struct.unpack("<H", body[14:16])[0]
+    elif name == b"data":
+        samples = body
+    position += 8 + size + (size & 1)
+if tag == 3 or (tag == 0xFFFE and bits == 32):
+    values = [abs(v) for v in struct.unpack("<%df" % (len(samples) // 4), samples[:len(samples) // 4 * 4])]
+else:
+    width = bits // 8
+    values = [abs(int.from_bytes(samples[i:i + width], "little", signed=True)) / float(1 << (bits - 1))
+              for i in range(0, len(samples) - width + 1, width)]
+peak = max(values, default=0.0)
+print("recorded %.1f s, peak %.3f" % (len(values) / 2 / 48000.0, peak))
+sys.exit(0 if peak > 0.05 else 1)
+PYTHON
 
 # The window's Close button, centred below the panel; like the sound button, repeated while the window stays.
 for attempt in 1 2 3 4 5; do
