@@ -221,7 +221,11 @@ namespace
     /** Counts how many windows of its kind were deleted. */
     template <typename WindowType> struct CountedWindow : public WindowType
     {
-        explicit CountedWindow (int& deletedCount) : deleted (deletedCount) {}
+        template <typename... Arguments>
+        explicit CountedWindow (int& deletedCount, Arguments&... arguments)
+            : WindowType (arguments...), deleted (deletedCount)
+        {
+        }
         ~CountedWindow() override { ++deleted; }
         int& deleted;
     };
@@ -236,7 +240,7 @@ TEST (ProcessorLifetime, DestructionDeletesEveryWindowItStillOwns)
         ProcessorHarness harness;
         auto& p = *harness;
         p.fullScreenWindow.reset (new CountedWindow<FullScreenWindow> (fullScreen));
-        p.clockMatrixWindow.reset (new CountedWindow<PClockMatrixWindow> (clockMatrix));
+        p.clockMatrixWindow.reset (new CountedWindow<PClockMatrixWindow> (clockMatrix, p));
         p.flashWindows.emplace_back (new CountedWindow<FullScreenFlashWindow> (flash));
         p.flashWindows.emplace_back (new CountedWindow<FullScreenFlashWindow> (flash));
     }

@@ -6,7 +6,11 @@
 //   pelox_state_fixture compare <settings> <expected>   0 when the settings file's "filterState" holds <expected>
 //   pelox_state_fixture steps <settings>                the step bytes of the saved state's pattern 1, variation
 //                                                       A: a line "track <t> <first halves> | <second halves>"
-//                                                       for each track
+//                                                       for each track, then "accent <first halves> | <second
+//                                                       halves>" for the accent row
+//   pelox_state_fixture clock <settings>                the saved state's clock and divider settings:
+//                                                       "bpm <internal tempo>", "sync <0|1>", "dividerStyle
+//                                                       <0..5>" and "ticks <the set ticks of the clock matrix>"
 //   pelox_state_fixture sounds <settings>               the sounds of the saved state: a line
 //                                                       "sound <track> <frames> <path>" for each, in list order
 //   pelox_state_fixture device <settings>               settings with only the standalone's audio device: JACK
@@ -21,6 +25,7 @@
 #include "engine/platform/Notifier.h"
 
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -193,7 +198,8 @@ namespace
         return 0;
     }
 
-    int printSteps (const juce::File& settingsFile)
+    /** Reads the state the standalone saved into a processor; false (with a message) when there is none. */
+    bool loadSavedState (const juce::File& settingsFile, ProcessorHarness& harness)
     {
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
         juce::MemoryBlock saved;
@@ -201,19 +207,52 @@ namespace
         if (! saved.fromBase64Encoding (settings.getValue ("filterState")) || saved.isEmpty())
         {
             std::cerr << "no saved state in " << settingsFile.getFullPathName() << std::endl;
-            return 1;
+            return false;
         }
 
         const Notifier::ScopedHandler printMessages (
             [] (Notifier::Icon, const juce::String& title, const juce::String& text)
             { std::cerr << title << ": " << text << std::endl; });
-        ProcessorHarness harness;
         harness->setStateInformation (saved.getData(), (int) saved.getSize());
+        return true;
+    }
 
-        for (int track = 0; track < EngineLimits::numTracks; ++track)
+    int printClock (const juce::File& settingsFile)
+    {
+        ProcessorHarness harness;
+
+        if (! loadSavedState (settingsFile, harness))
+            return 1;
+
+        const auto& sequencer = harness->sequencer;
+        std::cout << "bpm " << sequencer.internalBpm.load() << "\n";
+        std::cout << "sync " << (sequencer.useInternalBpm ? 0 : 1) << "\n";
+        std::cout << "dividerStyle " << harness->dividerStyle << "\n";
+        std::cout << "ticks";
+
+        for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)
+            if (sequencer.clockMatrix[tick])
+                std::cout << " " << tick;
+
+        std::cout << "\n";
+        return 0;
+    }
+
+    int printSteps (const juce::File& settingsFile)
+    {
+        ProcessorHarness harness;
+
+        if (! loadSavedState (settingsFile, harness))
+            return 1;
+
+        for (int row = 0; row <= EngineLimits::accentRow; ++row)
         {
-            const auto& steps = harness->sequencer.tracks[track].steps;
-            std::cout << "track " << track;
+            const auto& steps = *std::as_const (harness->sequencer).rowSteps (row);
+
+            if (row == EngineLimits::accentRow)
+                std::cout << "accent";
+            else
+                std::cout << "track " << row;
 
             for (int half = 0; half < EngineLimits::numHalves; ++half)
             {
@@ -231,20 +270,11 @@ namespace
 
     int printSounds (const juce::File& settingsFile)
     {
-        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
-        juce::MemoryBlock saved;
-
-        if (! saved.fromBase64Encoding (settings.getValue ("filterState")) || saved.isEmpty())
-        {
-            std::cerr << "no saved state in " << settingsFile.getFullPathName() << std::endl;
-            return 1;
-        }
-
-        const Notifier::ScopedHandler printMessages (
-            [] (Notifier::Icon, const juce::String& title, const juce::String& text)
-            { std::cerr << title << ": " << text << std::endl; });
         ProcessorHarness harness;
-        harness->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        if (! loadSavedState (settingsFile, harness))
+            return 1;
+
         harness->waitForSoundRequests(); // the loaded sounds' hand-overs
 
         for (int track = 0; track < EngineLimits::numTracks; ++track)
@@ -275,6 +305,9 @@ int main (int argc, char* argv[])
     if (command == "steps" && argc == 3)
         return printSteps (argument (2));
 
+    if (command == "clock" && argc == 3)
+        return printClock (argument (2));
+
     if (command == "sounds" && argc == 3)
         return printSounds (argument (2));
 
@@ -285,7 +318,7 @@ int main (int argc, char* argv[])
         return writeSession (argument (2));
 
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
-                 " | steps <file> | sounds <file> | device <file> | session <file>"
+                 " | steps <file> | clock <file> | sounds <file> | device <file> | session <file>"
               << std::endl;
     return 2;
 }

@@ -94,6 +94,14 @@ public:
     bool getStepHalves (const EditScope& scope, int row, int step, uint8_t (&halves)[2],
                         bool* chance = nullptr) const noexcept;
 
+    /** A track step's byte of that half (0 first, 1 second) in the current pattern and the edited variation,
+        without the chance flag (0..127); 0 when the track, step, half or edit scope is out of range. */
+    int getStepValue (int track, int step, int half) const noexcept;
+
+    /** The accent row's byte of that step and half in the current pattern and the edited variation, as stored;
+        0 when the step, half or edit scope is out of range. */
+    int getAccentValue (int step, int half) const noexcept;
+
     std::atomic<bool> allNotesOffRequest { false };
     RelaxedAtomic<bool> clockMatrix[EngineLimits::ticksPerBar] {};
     int editVariation = 4; // 0..3, 4 = follow the playing variation

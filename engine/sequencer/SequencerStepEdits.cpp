@@ -254,3 +254,27 @@ bool Sequencer::getStepHalves (const EditScope& scope, int row, int step, uint8_
 
     return true;
 }
+
+int Sequencer::getStepValue (int track, int step, int half) const noexcept
+{
+    EditScope scope;
+    uint8_t halves[2] {};
+
+    if (! isTrack (track) || ! juce::isPositiveAndBelow (half, EngineLimits::numHalves) || ! getEditScope (scope) ||
+        ! getStepHalves (scope, track, step, halves))
+        return 0;
+
+    return halves[half];
+}
+
+int Sequencer::getAccentValue (int step, int half) const noexcept
+{
+    EditScope scope;
+    uint8_t halves[2] {};
+
+    if (! juce::isPositiveAndBelow (half, EngineLimits::numHalves) || ! getEditScope (scope) ||
+        ! getStepHalves (scope, EngineLimits::accentRow, step, halves))
+        return 0;
+
+    return halves[half];
+}

@@ -193,7 +193,3 @@ void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()
         window.setLookAndFeel (nullptr);
     }
 }
-
-// Stand-ins for the pattern menu and the global settings window, which come later.
-void PeloxKvt1AudioProcessorEditor::openPatternMenu() {}
-void PeloxKvt1AudioProcessorEditor::openSettingsWindow() {}

@@ -35,10 +35,11 @@ bool PeloxKvt1AudioProcessorEditor::askConfirmation (const juce::String& title, 
 }
 
 juce::String PeloxKvt1AudioProcessorEditor::promptForValue (const juce::String& title, const juce::String& message,
-                                                            const juce::String& initialText)
+                                                            const juce::String& initialText,
+                                                            const juce::String& valueLabel)
 {
     juce::AlertWindow window (title, message, juce::MessageBoxIconType::NoIcon);
-    window.addTextEditor ("Value", initialText, {}, false);
+    window.addTextEditor ("Value", initialText, valueLabel, false);
     window.addButton ("Ok", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

@@ -15,9 +15,3 @@ void PeloxKvt1AudioProcessorEditor::openFullScreenInterface()
     buildInterface (*fullScreenContent);
     setSize (400, 200);
 }
-
-// No keys are handled yet.
-bool PeloxKvt1AudioProcessorEditor::handleKeyPress (const juce::KeyPress&, juce::Component&)
-{
-    return false;
-}

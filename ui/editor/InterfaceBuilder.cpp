@@ -260,6 +260,11 @@ void PeloxKvt1AudioProcessorEditor::buildInterface (juce::Component& parent)
         parent.setSize (juce::jlimit (startWidth, maximumSize, width), juce::jlimit (startHeight, maximumSize, height));
     }
 
+    // The keyboard belongs to the editor (or the full-screen window): a click on a control hands the focus to
+    // it instead of keeping it, so a button clicked with the mouse does not turn Return into its own click.
+    for (auto* child : parent.getChildren())
+        child->setWantsKeyboardFocus (false);
+
     refreshRequests.fetch_add (1);
     layoutRequests.fetch_add (1);
     interfaceBuilt = true;

@@ -50,6 +50,10 @@ PeloxKvt1AudioProcessorEditor::PeloxKvt1AudioProcessorEditor (PeloxKvt1AudioProc
     installSliderHooks();
     ownerProcessor->setEditorActive (true);
 
+    // A click on the editor's background or on a step cell (which takes no focus itself) gives the editor the
+    // keyboard focus, so the keyboard commands reach keyPressed.
+    setWantsKeyboardFocus (true);
+
     if (ownerProcessor->isLoaded())
         startInterface();
     else
@@ -478,12 +482,7 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
     if (openClockMatrixRequest)
     {
         openClockMatrixRequest = false;
-        auto window = OwnedWindow<PClockMatrixWindow> (new PClockMatrixWindow());
-
-        for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)
-            window->openingTicks[(size_t) tick] = processor.sequencer.clockMatrix[tick];
-
-        processor.clockMatrixWindow = std::move (window);
+        PClockMatrixWindow::open (processor);
     }
 
     if (firstTimerTick && interfaceBuilt && patternButton != nullptr)

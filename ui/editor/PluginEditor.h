@@ -80,9 +80,10 @@ public:
                                  juce::LookAndFeel* lookAndFeelToUse);
 
     /** A one-value prompt through the modal seam in the default look and feel: a text editor "Value" holding
-        initialText, "Ok" (Return) and "Cancel" (Escape). Returns the text when Ok was chosen, else empty. */
+        initialText with valueLabel under it, "Ok" (Return) and "Cancel" (Escape). Returns the text when Ok was
+        chosen, else empty. */
     static juce::String promptForValue (const juce::String& title, const juce::String& message,
-                                        const juce::String& initialText);
+                                        const juce::String& initialText, const juce::String& valueLabel = {});
 
     /** The sound browser of the sound panel's Insert (insert true: a new sound is appended to the track and
         selected) and Replace (the selected sound): every highlighted file is loaded into the selected sound and
@@ -100,6 +101,10 @@ public:
 
     /** The track slider that a component ID names, or null when there is none (any track, any ID). */
     PSlider* findTrackSlider (int track, const juce::String& componentId);
+
+    /** The "Settings" command: runs the "Global Settings" window, and again while its divider style button asks
+        for a reopening; acts on each result (ui/editor/SettingsCommand.cpp). */
+    void openSettingsWindow();
 
     /** The area the layout fills: the full-screen window when one exists, else the editor. */
     juce::Component& layoutArea();
@@ -185,9 +190,8 @@ private:
     void exportPatternFile();
     void importPatternFile();
 
-    // Commands whose windows and menus come later; each does nothing yet.
+    // The pattern button's menu (PatternMenu.cpp).
     void openPatternMenu();
-    void openSettingsWindow();
 
     // The track's "Filename" command: runs the modal "Sound Settings" window with the sound panel.
     void openSoundSettings (int track);
