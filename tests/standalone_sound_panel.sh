@@ -7,13 +7,14 @@
 # that the auditions were heard (the program plays through a JACK server with the dummy driver, recorded by
 # jack_capture) and that the saved state holds that file for track 1. Keeps screenshots of the panel and the
 # browser.
+# With a skin named (the version-2 one), the program starts with that skin, so the panel is seen in its images.
 # Usage: standalone_sound_panel.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
-#        <data folder> <screenshot prefix>
+#        <data folder> <screenshot prefix> [skin]
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
 set -euo pipefail
 source "$(dirname "$0")/window_helpers.sh"
 
-program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshots=$7
+program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshots=$7 skin=${8:-}
 home=$(mktemp -d)
 pid= jack_pid= capture_pid=
 cleanup() {
@@ -30,6 +31,10 @@ export HOME=$home
 mkdir -p "$HOME/.config"
 cp -r "$data_folder" "$home/data"
 "$registry" set "$home/data"
+if [ -n "$skin" ]; then
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="Skin" val="%s"/>\n</PROPERTIES>\n' \
+        "$skin" > "$home/data/Pelox KVT0 Settings.xml"
+fi
 "$fixture" device "$HOME/.config/Pelox KVT0.settings"
 kit="$home/data/Sounds/Pelox Kit"
 
