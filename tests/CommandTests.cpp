@@ -463,6 +463,8 @@ TEST (Commands, OutputMenuSubMenuOffersTheNoteOffAndChannelTen)
 
 TEST (Commands, FullscreenToggleLeavesFullScreenOnlyWhileStopped)
 {
+    SKIP_WITHOUT_FULL_SCREEN_DISPLAY();
+
     for (const bool playing : { false, true })
     {
         SCOPED_TRACE (playing);
@@ -473,15 +475,16 @@ TEST (Commands, FullscreenToggleLeavesFullScreenOnlyWhileStopped)
         ASSERT_NE (processor.fullScreenWindow, nullptr);
         processor.sequencer.playing = playing;
 
-        // The builder does not make the toggle yet (it comes with the full-screen window's own controls).
-        if (loaded.editor->fullscreenToggle == nullptr)
-            loaded.editor->fullscreenToggle = std::make_unique<juce::ToggleButton> ("Fullscreen");
-
-        loaded.editor->buttonClicked (loaded.editor->fullscreenToggle.get());
+        // A click flips the toggle before the command sees it.
+        auto& toggle = *loaded.editor->fullscreenToggle;
+        toggle.setToggleState (false, juce::dontSendNotification);
+        loaded.editor->buttonClicked (&toggle);
 
         EXPECT_EQ (loaded.editor->closeFullScreenRequest.load(), ! playing);
         EXPECT_EQ (processor.fullScreenMode, playing);
         EXPECT_EQ (loaded.editor->rebuildInterfaceRequest.load(), ! playing);
+        EXPECT_EQ (toggle.getToggleState(), playing) << "a refused toggle shows the mode that stays on";
+        EXPECT_EQ (loaded.editor->overlayLabel.isVisible(), playing);
     }
 }
 

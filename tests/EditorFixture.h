@@ -6,6 +6,12 @@
 
 #include <memory>
 
+/** The full-screen window covers a display; without one the editor stays in editor mode. Tests of the window
+    run under Xvfb (the EditorWithDisplay test) and are skipped in the headless run. */
+#define SKIP_WITHOUT_FULL_SCREEN_DISPLAY()                                                                             \
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)                                     \
+    GTEST_SKIP() << "the full-screen window needs a display"
+
 /** A loaded processor (no data folder behind it) with an editor built outside full-screen mode, or in it. */
 struct LoadedEditor
 {

@@ -271,6 +271,7 @@ TEST (EditorBuilder, VersionTwoSkinRaisesTheMinimumWidth)
 
 TEST (EditorBuilder, FullScreenBuildGoesIntoTheWindowAndKeepsNoPanelSize)
 {
+    SKIP_WITHOUT_FULL_SCREEN_DISPLAY();
     TempDataFolder folder;
     ProcessorHarness harness;
     harness->fullScreenMode = true;
@@ -289,12 +290,13 @@ TEST (EditorBuilder, FullScreenBuildGoesIntoTheWindowAndKeepsNoPanelSize)
         ASSERT_NE (editor.closeButton, nullptr);
         EXPECT_EQ (editor.closeButton->getParentComponent(), content);
         EXPECT_EQ (editor.resizer->getParentComponent(), nullptr);
-        EXPECT_EQ (content->getWidth(), 0); // the full-screen build does not size its parent
+        // The window sized the content before the build, which does not size its parent.
+        EXPECT_EQ (content->getBounds(), harness->fullScreenWindow->getLocalBounds());
 
         // The panel paints only its background fill.
         harness->skin.backgroundColour = juce::Colours::white;
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-        EXPECT_EQ (image.getPixelAt (200, 100), juce::Colours::black);
+        EXPECT_EQ (image.getPixelAt (20, 20), juce::Colours::black); // beside the panel's two controls
     }
 
     EXPECT_EQ (harness->fullScreenWindow, nullptr);
@@ -427,15 +429,15 @@ TEST (EditorTimer, ServesTheEngineHandOffs)
     // Flash windows: lit by their track's bit; a close request out of range deletes nothing.
     for (int track : { 2, 3, -1 })
     {
-        processor.flashWindows.emplace_back (new FullScreenFlashWindow());
+        processor.flashWindows.emplace_back (new FullScreenFlashWindow (processor));
         processor.flashWindows.back()->flashTrack = track;
     }
 
     processor.flashRequests = (1u << 2) | (1u << 7);
     editor.timerCallback();
-    EXPECT_EQ (processor.flashWindows[0]->flashCount, 1);
-    EXPECT_EQ (processor.flashWindows[1]->flashCount, 0);
-    EXPECT_EQ (processor.flashWindows[2]->flashCount, 0);
+    EXPECT_TRUE (processor.flashWindows[0]->flashOn);
+    EXPECT_FALSE (processor.flashWindows[1]->flashOn);
+    EXPECT_FALSE (processor.flashWindows[2]->flashOn);
 
     processor.flashWindowToClose = 7;
     editor.timerCallback();
@@ -484,6 +486,13 @@ TEST (EditorTimer, RebuildAndFullScreenClose)
     EXPECT_EQ (editor.stepButtons.size(), 144);
     EXPECT_GE (editor.getWidth(), editor.constrainer.getMinimumWidth());
     EXPECT_GE (editor.getHeight(), editor.constrainer.getMinimumHeight());
+}
+
+TEST (EditorTimer, FullScreenRebuildAndClose)
+{
+    SKIP_WITHOUT_FULL_SCREEN_DISPLAY();
+    LoadedEditor fixture;
+    auto& editor = *fixture.editor;
 
     // Into full-screen mode and closed again: the content pointer follows the window.
     fixture.harness->fullScreenMode = true;

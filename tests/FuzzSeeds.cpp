@@ -2,6 +2,12 @@
 // (the repository's fuzz/corpus). Each seed starts with the selector byte its target reads first.
 
 #include "SoundContainerBuilder.h"
+#include "SoundMapBuilder.h"
+
+#include "engine/sequencer/SequencerTrack.h"
+#include "engine/sounds/SoundMapFile.h"
+
+#include "engine/patterns/PatternTextFile.h"
 
 #include <iostream>
 
@@ -141,5 +147,81 @@ int main (int argc, char** argv)
 
     writeSeed (files, "mp3-mono", 4, mp3);
     writeSeed (files, "mp3-mono-converted", 4 + at48k, mp3);
+
+    // Exported pattern files. Selector: bits 0..1 the pattern read into, bits 2..5 the rows exported again
+    // (0 all, 1..8 a track, 9 the accent row).
+    const auto patternFiles = corpus.getChildFile ("fuzz_pattern_file");
+    std::array<TrackSteps, PatternTextFile::numRows> rows;
+
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < rows[r].bytes.size(); ++i)
+        {
+            // Every kind of token: off, full velocity, chance steps, values in parentheses.
+            const auto n = (int) ((r * 7 + i * 13) % 64);
+            const bool secondHalf = (i / EngineLimits::numSteps) % 2 == 1;
+            const int value = n < 24 ? 0 : (n < 40 ? 127 : n * 5 % 128);
+            const bool chance = ! secondHalf && r != (size_t) EngineLimits::accentRow && n % 7 == 0 && value > 0;
+            rows[r].bytes[i] = (uint8_t) (chance ? (value | TrackSteps::chanceFlag) : value);
+        }
+
+    const auto exported = [&rows] (int pattern, int variations, int steps, int selection)
+    {
+        PatternTextFile::Contents contents;
+
+        for (size_t r = 0; r < rows.size(); ++r)
+            contents.rows[r] = &rows[r];
+
+        contents.trackNames = { "Name", "Kick", "Snare", "Hat", "Name", "Name", "Name", "Name" };
+        contents.pattern = pattern;
+        contents.variations = variations;
+        contents.steps = steps;
+        contents.selection = selection;
+        return PatternTextFile::write (contents);
+    };
+
+    const auto asText = [] (const juce::String& text)
+    { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    writeSeed (patternFiles, "all-tracks", 1, asText (exported (0, 2, 16, PatternTextFile::allRows)));
+    writeSeed (patternFiles, "all-tracks-4x16", 0 | (2 << 2), asText (exported (3, 4, 16, PatternTextFile::allRows)));
+    writeSeed (patternFiles, "track-2-kick", 2 | (2 << 2), asText (exported (1, 2, 16, 1)));
+    writeSeed (patternFiles, "accent-1x4", 3 | (9 << 2), asText (exported (2, 1, 4, EngineLimits::accentRow)));
+    writeSeed (patternFiles, "track-3-tabs-lf", 1 | (3 << 2),
+               asText (exported (1, 2, 7, 2).replace ("    V", "\tV").replace ("\r\n", "\n")));
+
+    // Selector: bit 0 set for a whole zlib file (else the decompressed data); the rest modulo 9 is 0 for the
+    // stored tracks or 1 + the track every record goes into.
+    const auto maps = corpus.getChildFile ("fuzz_sound_map");
+    constexpr juce::uint8 zlibFile = 1;
+    constexpr juce::uint8 intoTrack3 = (1 + 3) << 1;
+    std::vector<SequencerTrack> tracks (EngineLimits::numTracks);
+
+    for (int track = 0; track < EngineLimits::numTracks; track += 3) // tracks 1, 2, 4, 5 and 7 stay empty
+    {
+        tracks[(size_t) track].playStyle = track;
+        auto sound = std::make_unique<TrackSound>();
+        sound->path = "/sounds/tone-" + juce::String (track) + (track == 3 ? ".peloxsound" : ".wav");
+        sound->containerIndex = track;
+        sound->looped = track == 6;
+        sound->buffers[0] = tone (1 + track % 2, 8);
+        tracks[(size_t) track].sounds.push_back (std::move (sound));
+    }
+
+    tracks[3].sounds.push_back (std::make_unique<TrackSound>()); // no channels, no frames
+
+    juce::MemoryOutputStream multiData, multiFile, singleFile;
+    SoundMapFile::writeData (multiData, tracks.data(), 0, 7);
+    SoundMapFile::writeCompressed (multiFile, tracks.data(), 0, 7);
+    SoundMapFile::writeCompressed (singleFile, tracks.data(), 3, 3);
+    writeSeed (maps, "multi-data", 0, multiData.getMemoryBlock());
+    writeSeed (maps, "multi-file", zlibFile, multiFile.getMemoryBlock());
+    writeSeed (maps, "single-file-into-track-3", zlibFile | intoTrack3, singleFile.getMemoryBlock());
+
+    SoundMapBuilder::Map versionOne;
+    versionOne.version = 1;
+    versionOne.tracks = {
+        { 5, 2, SoundMapBuilder::countOfSounds, { SoundMapBuilder::SoundRecord::withSamples ({ { 0.5f, -0.5f } }) } }
+    };
+    writeSeed (maps, "version-1-data", 0, SoundMapBuilder::data (versionOne));
     return 0;
 }

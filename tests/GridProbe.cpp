@@ -1,8 +1,11 @@
 // Where the standalone program puts its step cells, for tests that drive the real window with the pointer:
-//   pelox_grid_probe <data folder>
+//   pelox_grid_probe <data folder> [--size <width> <height> | --full-screen <width> <height>]
 // loads the data folder as the program does, makes the editor headless to learn its size, and prints that size,
-// the skin's gesture distances and every track cell's rectangle from the layout function:
+// the skin's gesture distances and every track cell's rectangle from the layout function. With --size the layout
+// is that of an editor of the given size; with --full-screen that of the full-screen window of the given size
+// (coordinates in the window):
 //   editor <width> <height>
+//   minimum <width> <height>                          the editor's smallest size
 //   zones <cornerAreas> <buttonMoveYRange> <buttonMoveXRange>
 //   cell <track> <step> <x> <y> <width> <height>      (editor coordinates; only the cells the layout places)
 //   button <name> <x> <y> <width> <height>            the top bar's buttons the layout places
@@ -11,14 +14,18 @@
 #include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
 #include "ui/editor/Layout.h"
+#include "ui/editor/PluginEditor.h"
 
 #include <iostream>
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    const juce::String option = argc == 5 ? argv[2] : "";
+
+    if (argc != 2 && ! (argc == 5 && (option == "--size" || option == "--full-screen")))
     {
-        std::cerr << "usage: pelox_grid_probe <data folder>" << std::endl;
+        std::cerr << "usage: pelox_grid_probe <data folder> [--size <width> <height> | --full-screen <width> <height>]"
+                  << std::endl;
         return 2;
     }
 
@@ -40,12 +47,23 @@ int main (int argc, char* argv[])
 
     // The editor decides its own size (stored or default, within its limits); the program's window takes it.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    const int width = editor->getWidth(), height = editor->getHeight();
+    int width = editor->getWidth(), height = editor->getHeight();
+    const auto* programEditor = dynamic_cast<PeloxKvt1AudioProcessorEditor*> (editor.get());
+    const int minimumWidth = programEditor != nullptr ? programEditor->constrainer.getMinimumWidth() : 0;
+    const int minimumHeight = programEditor != nullptr ? programEditor->constrainer.getMinimumHeight() : 0;
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 
+    if (option.isNotEmpty())
+    {
+        width = juce::String (argv[3]).getIntValue();
+        height = juce::String (argv[4]).getIntValue();
+        processor.fullScreenMode = option == "--full-screen";
+    }
+
     const auto layout = InterfaceLayout::compute (InterfaceLayout::inputsFrom (processor, width, height));
     std::cout << "editor " << width << " " << height << "\n";
+    std::cout << "minimum " << minimumWidth << " " << minimumHeight << "\n";
     std::cout << "zones " << processor.skin.cornerAreas << " " << processor.skin.buttonMoveYRange << " "
               << processor.skin.buttonMoveXRange << "\n";
 

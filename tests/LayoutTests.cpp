@@ -505,6 +505,7 @@ TEST (LayoutApplied, TurningAViewOffLeavesItsControlsWhereTheyWere)
 
 TEST (LayoutApplied, FullScreenPlacesCloseButtonAndLeavesTheResizer)
 {
+    SKIP_WITHOUT_FULL_SCREEN_DISPLAY();
     LoadedEditor fixture (1, true);
     auto& editor = *fixture.editor;
     auto& window = *fixture.harness->fullScreenWindow;

@@ -239,10 +239,10 @@ TEST (ProcessorLifetime, DestructionDeletesEveryWindowItStillOwns)
     {
         ProcessorHarness harness;
         auto& p = *harness;
-        p.fullScreenWindow.reset (new CountedWindow<FullScreenWindow> (fullScreen));
+        p.fullScreenWindow.reset (new CountedWindow<FullScreenWindow> (fullScreen, p));
         p.clockMatrixWindow.reset (new CountedWindow<PClockMatrixWindow> (clockMatrix, p));
-        p.flashWindows.emplace_back (new CountedWindow<FullScreenFlashWindow> (flash));
-        p.flashWindows.emplace_back (new CountedWindow<FullScreenFlashWindow> (flash));
+        p.flashWindows.emplace_back (new CountedWindow<FullScreenFlashWindow> (flash, p));
+        p.flashWindows.emplace_back (new CountedWindow<FullScreenFlashWindow> (flash, p));
     }
 
     EXPECT_EQ (fullScreen, 1);

@@ -346,6 +346,7 @@ TEST (RefreshValues, SlidersMoveWithoutUndoOrEuclideanRegeneration)
 
 TEST (RefreshRepaint, FullScreenWithoutItsWindowRefreshesWhatExists)
 {
+    SKIP_WITHOUT_FULL_SCREEN_DISPLAY();
     RefreshFixture fixture (1, true);
     fixture.harness->fullScreenWindow.reset();
     fixture.sequencer().tracks[0].name = "Snare";

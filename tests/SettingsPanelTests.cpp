@@ -6,6 +6,7 @@
 #include "EditorFixture.h"
 #include "ScriptedModalSeam.h"
 
+#include "engine/state/StateStreamFormat.h"
 #include "ui/settings/PSettings.h"
 #include "ui/windows/FullScreenFlashWindow.h"
 #include "ui/windows/PClockMatrixWindow.h"
@@ -104,7 +105,7 @@ TEST (SettingsPanel, ShowsTheProcessorsValuesAndWritesTheDeferredOnesBack)
     p.playAnimation = false;
     p.showRedSections = true;
     p.midiChannel = 0;
-    p.flashWindows.emplace_back (new FullScreenFlashWindow());
+    p.flashWindows.emplace_back (new FullScreenFlashWindow (p));
 
     panel.showValues();
 
@@ -346,6 +347,14 @@ TEST (SettingsPanel, FlashWindowMenuCreatesAndCountsWindows)
     EXPECT_EQ (seam.menus[0].lines, juce::StringArray ({ "[X] Close", "---", "New Flash Window" }));
     EXPECT_EQ (seam.menus[3].lines,
                juce::StringArray ({ "[X] Close", "---", "New Flash Window", "---", "Window #1", "Window #2" }));
+
+    // The saved state keeps at most 64 windows, so the menu makes no more.
+    while ((int) p.flashWindows.size() < StateStreamFormat::maxFlashWindows)
+        p.flashWindows.emplace_back (new FullScreenFlashWindow (p));
+
+    seam.chooseFromMenu ("New Flash Window");
+    rig.panel.buttonClicked (&rig.panel.flashWindowsButton);
+    EXPECT_EQ ((int) p.flashWindows.size(), StateStreamFormat::maxFlashWindows);
 }
 
 TEST (SettingsPanel, PaintsItsBackgroundAndEveryControl)

@@ -19,16 +19,25 @@
 //                                                       left), track 2 its snare on the second and fourth
 //                                                       (hard right), internal tempo 120; the audio device
 //                                                       is JACK's
+//   pelox_state_fixture windows-session <settings>      the same session in full-screen mode, with one flash
+//                                                       window that follows track 1 at 40,640 (400 x 300)
+//   pelox_state_fixture flash-windows <settings>        the saved state's flash windows, one line each:
+//                                                       "flash <track> <time> <full screen> <x> <y> <w> <h>"
 
 #include "ProcessorHarness.h"
 #include "StateStreamBuilder.h"
 #include "engine/platform/Notifier.h"
+#include "ui/windows/FlashWindowHooks.h"
+#include "ui/windows/FullScreenFlashWindow.h"
 
 #include <iostream>
 #include <utility>
 
 namespace
 {
+    // Where the windows session puts its flash window: left of the program's window, clear of it.
+    const juce::Rectangle<int> flashWindowBounds (40, 640, 400, 300);
+
     juce::PropertiesFile::Options hostSettingsOptions()
     {
         juce::PropertiesFile::Options options;
@@ -144,7 +153,7 @@ namespace
         return 0;
     }
 
-    int writeSession (const juce::File& settingsFile)
+    int writeSession (const juce::File& settingsFile, bool withWindows)
     {
         const Notifier::ScopedHandler printMessages (
             [] (Notifier::Icon, const juce::String& title, const juce::String& text)
@@ -181,6 +190,16 @@ namespace
             target.sounds.push_back (std::move (sound)); // kept by its file; no audio runs in this processor
         }
 
+        if (withWindows)
+        {
+            author.fullScreenMode = true;
+            installFlashWindowHooks (author);
+            author.flashWindows.emplace_back (new FullScreenFlashWindow (author));
+            auto& window = *author.flashWindows.back();
+            window.flashTrack = 0;
+            window.setBounds (flashWindowBounds);
+        }
+
         juce::MemoryBlock state;
         author.getStateInformation (state);
 
@@ -195,6 +214,36 @@ namespace
             return 1;
         }
 
+        return 0;
+    }
+
+    int printFlashWindows (const juce::File& settingsFile)
+    {
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        juce::MemoryBlock saved;
+
+        if (! saved.fromBase64Encoding (settings.getValue ("filterState")) || saved.isEmpty())
+        {
+            std::cerr << "no saved state in " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        // The records as the reader hands them to the interface, before any window is made of them.
+        ProcessorHarness harness;
+        std::vector<FlashWindowRecord> records;
+        harness->interfaceHooks.createFlashWindow = [&records] (const FlashWindowRecord& record)
+        {
+            records.push_back (record);
+            return (FullScreenFlashWindow*) nullptr;
+        };
+        harness->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (const auto& record : records)
+            std::cout << "flash " << record.flashTrack << " " << record.flashTime << " " << (int) record.fullScreen
+                      << " " << record.bounds.getX() << " " << record.bounds.getY() << " " << record.bounds.getWidth()
+                      << " " << record.bounds.getHeight() << "\n";
+
+        std::cout << "fullscreen " << (int) harness->fullScreenMode << "\n";
         return 0;
     }
 
@@ -315,10 +364,17 @@ int main (int argc, char* argv[])
         return writeDeviceOnly (argument (2));
 
     if (command == "session" && argc == 3)
-        return writeSession (argument (2));
+        return writeSession (argument (2), false);
+
+    if (command == "windows-session" && argc == 3)
+        return writeSession (argument (2), true);
+
+    if (command == "flash-windows" && argc == 3)
+        return printFlashWindows (argument (2));
 
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
                  " | steps <file> | clock <file> | sounds <file> | device <file> | session <file>"
+                 " | windows-session <file> | flash-windows <file>"
               << std::endl;
     return 2;
 }

@@ -8,7 +8,8 @@ locate_editor() {
     local editor_width=$1 editor_height=$2 log=$3
     local window= geometry= width=0 height=0
     for _ in $(seq 1 300); do
-        window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0"/ { print $1; exit }')
+        # The title, not the class name that every window of the program shows beside it.
+        window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0": / { print $1; exit }')
         if [ -n "$window" ] && geometry=$(xwininfo -id "$window" 2>/dev/null); then
             width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
             height=$(awk '/Height:/ { print $2 }' <<< "$geometry")

@@ -117,9 +117,3 @@ bool PeloxKvt1AudioProcessor::waitForSoundRequests()
     suspendProcessing (false);
     return false;
 }
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new PeloxKvt1AudioProcessor();
-}

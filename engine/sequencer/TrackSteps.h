@@ -3,6 +3,7 @@
 #include "engine/processor/EngineTypes.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 /**

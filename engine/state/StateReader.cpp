@@ -362,8 +362,11 @@ namespace
                 auto record = FlashWindowRecord::read (in);
                 record.fitOntoDisplays (displays);
 
-                // Without an interface the records are read and dropped; a load never closes open windows.
-                if (hooks.createFlashWindow)
+                // Without an interface the records are read and dropped; a load never closes open windows, and
+                // adds none beyond the limit, however often a state is loaded.
+                const bool roomLeft = (int) processor.flashWindows.size() < StateStreamFormat::maxFlashWindows;
+
+                if (hooks.createFlashWindow && roomLeft)
                     if (auto* window = hooks.createFlashWindow (record))
                         processor.flashWindows.emplace_back (window);
             }

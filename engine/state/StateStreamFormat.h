@@ -29,7 +29,8 @@ namespace StateStreamFormat
     /** The reserved int an embedded sound carries after its flag. */
     constexpr int embeddedSoundReserved = 4;
 
-    /** At most this many flash windows are made from one stream. */
+    /** At most this many flash windows are made from one stream, and a load adds none once the processor has
+        this many. */
     constexpr int maxFlashWindows = 64;
 
     /** At most this many channels are taken from an embedded sound (sounds are mono or stereo). */

@@ -78,13 +78,18 @@ juce::String readStreamText (juce::InputStream& in)
     for (auto byte = (uint8_t) in.readByte(); byte != 0; byte = (uint8_t) in.readByte())
         bytes.push_back (byte);
 
-    if (bytes.empty())
+    return textFromStreamBytes (bytes.data(), bytes.size());
+}
+
+juce::String textFromStreamBytes (const uint8_t* bytes, size_t size)
+{
+    if (size == 0)
         return {};
 
-    if (isWellFormedUtf8 (bytes.data(), bytes.size()))
-        return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.data()), (int) bytes.size());
+    if (isWellFormedUtf8 (bytes, size))
+        return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size);
 
-    std::vector<juce::juce_wchar> characters (bytes.begin(), bytes.end());
+    std::vector<juce::juce_wchar> characters (bytes, bytes + size);
     characters.push_back (0);
     return juce::String (juce::CharPointer_UTF32 (characters.data()));
 }

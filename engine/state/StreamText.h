@@ -9,5 +9,8 @@
 */
 juce::String readStreamText (juce::InputStream& in);
 
+/** The text of these bytes (no terminator), with the same rule for bytes that are not well-formed UTF-8. */
+juce::String textFromStreamBytes (const uint8_t* bytes, size_t size);
+
 /** Skips such a text without making a string of it. */
 void skipStreamText (juce::InputStream& in);

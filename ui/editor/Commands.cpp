@@ -91,6 +91,11 @@ void PeloxKvt1AudioProcessorEditor::handleTopBarCommand (juce::Button& button)
             processor.fullScreenMode = false;
             rebuildInterfaceRequest.store (true);
         }
+        else
+        {
+            // Refused: full-screen mode stays on, and so does the toggle that shows it.
+            fullscreenToggle->setToggleState (true, juce::dontSendNotification);
+        }
     }
     else if (is (closeButton))
     {
@@ -159,9 +164,24 @@ void PeloxKvt1AudioProcessorEditor::changePattern (int direction)
 
 void PeloxKvt1AudioProcessorEditor::closeFullScreenWindow()
 {
-    // The full-screen window's own close request; it is refused while the sequencer plays.
-    if (ownerProcessor->fullScreenWindow != nullptr && ! ownerProcessor->sequencer.playing.load())
+    auto* window = ownerProcessor->fullScreenWindow.get();
+
+    if (window == nullptr)
+        return;
+
+    if (! ownerProcessor->sequencer.playing.load())
+    {
+        // The timer deletes the window, never a callback of the window or of a control in it.
         closeFullScreenRequest.store (true);
+        return;
+    }
+
+    overlayLabel.setText (FullScreenWindow::refusedCloseText, juce::dontSendNotification);
+    overlayLabel.setJustificationType (juce::Justification::centred);
+    overlayLabel.setBounds (0, 0, window->getWidth(), window->getHeight());
+    overlayLabel.setVisible (true);
+    overlayLabel.toFront (false);
+    overlayShownAt = juce::Time::getApproximateMillisecondCounter();
 }
 
 void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()

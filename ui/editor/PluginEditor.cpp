@@ -2,6 +2,7 @@
 
 #include "engine/platform/Notifier.h"
 #include "engine/platform/RegistryStandIn.h"
+#include "ui/editor/LogoCorner.h"
 #include "ui/lookandfeel/PKVT1LookAndFeel.h"
 #include "ui/windows/FullScreenFlashWindow.h"
 #include "ui/windows/FullScreenWindow.h"
@@ -16,10 +17,6 @@ namespace
     // The data-folder message: darkened background, large orange-red text on one line.
     constexpr float messageDarkening = 0.88f;
     constexpr float messageFontHeight = 28.0f;
-
-    // The logo corner that opens the About box, per skin version.
-    constexpr int aboutCornerWidthV1 = 100, aboutCornerHeightV1 = 40;
-    constexpr int aboutCornerWidthV2 = 250, aboutCornerHeightV2 = 96;
 
     // The size a rebuild outside full-screen mode asks for (the constrainer's minimum raises it).
     constexpr int rebuildWidth = 800, rebuildHeight = 600;
@@ -381,16 +378,8 @@ void PeloxKvt1AudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
     if (processor.fullScreenMode)
         return;
 
-    const auto position = event.getPosition();
-    bool inLogoCorner = false;
-
-    if (processor.skin.version == 1)
-        inLogoCorner = position.x < aboutCornerWidthV1 && position.y < aboutCornerHeightV1;
-    else if (processor.skin.version == 2)
-        inLogoCorner = position.x < aboutCornerWidthV2 && position.y < aboutCornerHeightV2;
-
-    if (inLogoCorner)
-        showAboutBox();
+    if (isInLogoCorner (processor.skin.version, event.getPosition()))
+        showAboutBox (lookAndFeel.get());
 }
 
 void PeloxKvt1AudioProcessorEditor::chooseDataFolder()
@@ -430,10 +419,10 @@ void PeloxKvt1AudioProcessorEditor::chooseDataFolder()
     repaint();
 }
 
-void PeloxKvt1AudioProcessorEditor::showAboutBox()
+void PeloxKvt1AudioProcessorEditor::showAboutBox (juce::LookAndFeel* boxLookAndFeel)
 {
     juce::AlertWindow about ({}, {}, juce::MessageBoxIconType::NoIcon);
-    about.setLookAndFeel (lookAndFeel.get());
+    about.setLookAndFeel (boxLookAndFeel);
     about.addTextBlock (juce::String (productName) + "\nDrum pattern step sequencer and sample player\n\nVersion " +
                         productVersion);
     about.addButton ("Close", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -448,26 +437,7 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
     auto& processor = *ownerProcessor;
 
     // Full-screen upkeep: the window stays over the whole main display.
-    if (processor.fullScreenMode && processor.fullScreenWindow != nullptr &&
-        processor.fullScreenWindow->getPosition() != juce::Point<int>())
-    {
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        {
-            auto& window = *processor.fullScreenWindow;
-            window.setBounds (display->totalArea);
-
-            if (auto* content = fullScreenContent.getComponent())
-                content->setBounds (0, 0, window.getWidth(), window.getHeight());
-
-            layoutInterface (window);
-            window.repaint();
-
-            if (auto* content = fullScreenContent.getComponent())
-                content->repaint();
-
-            window.toFront (true);
-        }
-    }
+    keepFullScreenWindowOnDisplay();
 
     // The track-name and status overlay goes after its show time.
     if (overlayShownAt != 0 &&
@@ -498,6 +468,9 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
     {
         processor.fullScreenWindow.reset();
         closeFullScreenRequest.store (false);
+
+        // The panel's window was under it: without a compositor the X server does not always ask for it again.
+        getTopLevelComponent()->repaint();
     }
 
     if (rebuildInterfaceRequest.load())
@@ -527,7 +500,14 @@ void PeloxKvt1AudioProcessorEditor::serveEngineHandOffs()
     const int windowToClose = processor.flashWindowToClose.exchange (-1);
 
     if (windowToClose >= 0 && windowToClose < (int) processor.flashWindows.size())
-        processor.flashWindows.erase (processor.flashWindows.begin() + windowToClose);
+    {
+        const auto closing = processor.flashWindows.begin() + windowToClose;
+
+        if (*closing != nullptr)
+            (*closing)->stopTimer();
+
+        processor.flashWindows.erase (closing);
+    }
 
     if (const auto fired = processor.flashRequests.exchange (0); fired != 0)
     {

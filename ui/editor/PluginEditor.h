@@ -95,9 +95,26 @@ public:
         before the grid exists. With invalidateCache each cell forgets what it last painted first. */
     void repaintStepButtons (bool invalidateCache, int step);
 
-    // Their full behaviour comes with the keys and full-screen code.
+    /** Full-screen form: makes a FullScreenWindow over the main display with a new PComponent content, builds
+        the interface into it and turns the editor into the 400 x 200 panel ("Open Interface" and the
+        "Fullscreen" toggle). With no display, the interface is built into the editor and full-screen mode is
+        left. (FullScreenInterface.cpp) */
     void openFullScreenInterface();
+
+    /** Puts the full-screen window back over the main display when it has moved off the display's origin, lays
+        the interface out again and brings the window to the front. Run by the timer. */
+    void keepFullScreenWindowOnDisplay();
+
+    // Its full behaviour comes with the keys code.
     bool handleKeyPress (const juce::KeyPress& key, juce::Component& messageArea);
+
+    /** The full-screen window's close request (its "X" button, the "Fullscreen" toggle, the window's own close):
+        while the sequencer is stopped the timer deletes the window at its next tick; while it plays the window
+        stays and the overlay says why, over the whole window, for the overlay's show time. */
+    void closeFullScreenWindow();
+
+    /** The modal About box in the given look and feel (the editor's, or the full-screen content's). */
+    void showAboutBox (juce::LookAndFeel* boxLookAndFeel);
 
     /** The track slider that a component ID names, or null when there is none (any track, any ID). */
     PSlider* findTrackSlider (int track, const juce::String& componentId);
@@ -166,7 +183,6 @@ public:
 
 private:
     void chooseDataFolder();
-    void showAboutBox();
     void installSliderHooks();
     void startInterface();
     void serveEngineHandOffs();
@@ -183,7 +199,6 @@ private:
     void toggleTrackSwitch (juce::Button& button, RelaxedAtomic<bool>& value);
     void toggleColumn (bool& shown);
     void changePattern (int direction);
-    void closeFullScreenWindow();
     void showInterfaceHelp();
 
     // The pattern menu's file items: write the current pattern to a pattern file, read one into it.

@@ -5,6 +5,7 @@
 #include "ui/controls/MenuCloseItem.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/settings/SettingsText.h"
+#include "engine/state/StateStreamFormat.h"
 #include "ui/windows/FullScreenFlashWindow.h"
 
 namespace
@@ -400,7 +401,11 @@ void PSettings::showFlashWindowMenu()
     shown.setLookAndFeel (nullptr);
 
     if (chosen == newFlashWindowItem)
-        windows.emplace_back (new FullScreenFlashWindow());
+    {
+        // The state keeps at most this many windows; one more would make the saved state unreadable.
+        if ((int) windows.size() < StateStreamFormat::maxFlashWindows)
+            windows.emplace_back (new FullScreenFlashWindow (*processor));
+    }
     else if (chosen >= 1 && chosen <= (int) windows.size() && windows[(size_t) chosen - 1] != nullptr)
         windows[(size_t) chosen - 1]->toFront (true);
     else

@@ -1,8 +1,103 @@
+// The sound panel's "Sound Map" buttons: the options window, the file choosers and the messages around the
+// sound map files. Every modal goes through the modal seam. [message thread]
+
 #include "ui/sounds/SoundMapCommands.h"
 
-void SoundMapCommands::exportSoundMap (PeloxKvt1AudioProcessor&, int, juce::LookAndFeel*) {}
+#include "engine/platform/Notifier.h"
+#include "engine/processor/PluginProcessor.h"
+#include "engine/sounds/SoundMapFile.h"
+#include "engine/sounds/SoundMapInstall.h"
 
-bool SoundMapCommands::importSoundMap (PeloxKvt1AudioProcessor&, int, juce::LookAndFeel*)
+namespace
 {
-    return false;
+    constexpr int allTracksItemId = 5; // after "Track 1" to "Track 4" (ids 1 to 4)
+    constexpr int exportResult = 1;
+
+    const juce::String tracksComboName { "Tracks" };
+
+    juce::File soundMapsFolder (const PeloxKvt1AudioProcessor& processor)
+    {
+        const auto path = processor.dataPath + "Sound Maps";
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    /** The options window's answer: the id of the chosen "Tracks" item, or 0 after Cancel. */
+    int askWhichTracks (int panelTrack, juce::LookAndFeel* lookAndFeel)
+    {
+        // The title and message go into a text block rather than the window's own title and message: the
+        // version-2 skin's look and feel draws no alert text of its own.
+        juce::AlertWindow options ({}, {}, juce::MessageBoxIconType::NoIcon);
+        options.addTextBlock ("Export Sound Map Options\n\n(sounds will compressed and embebed)");
+        options.addComboBox (tracksComboName, { "Track 1", "Track 2", "Track 3", "Track 4", "All Tracks" },
+                             "Export Sounds From: ");
+        auto* tracks = options.getComboBoxComponent (tracksComboName);
+        tracks->setSelectedId (panelTrack + 1, juce::dontSendNotification);
+        options.addButton ("Export", exportResult, juce::KeyPress (juce::KeyPress::returnKey));
+        options.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        options.setAlwaysOnTop (true);
+        options.setLookAndFeel (lookAndFeel);
+
+        const int result = Notifier::seam().runDialog (options);
+        options.setLookAndFeel (nullptr);
+        return result == exportResult ? tracks->getSelectedId() : 0;
+    }
+} // namespace
+
+void SoundMapCommands::exportSoundMap (PeloxKvt1AudioProcessor& processor, int panelTrack,
+                                       juce::LookAndFeel* lookAndFeel)
+{
+    const int itemId = askWhichTracks (panelTrack, lookAndFeel);
+
+    if (! juce::isPositiveAndNotGreaterThan (itemId, allTracksItemId) || itemId == 0)
+        return;
+
+    const bool allTracks = itemId == allTracksItemId;
+    const int firstTrack = allTracks ? 0 : itemId - 1;
+    const int lastTrack = allTracks ? EngineLimits::numTracks - 1 : firstTrack;
+    const juce::String pattern =
+        juce::String ("*") + (allTracks ? SoundMapFile::multiMapExtension : SoundMapFile::singleMapExtension);
+
+    const auto file = Notifier::seam().chooseFileToSave ("Export Sound Map(s)", soundMapsFolder (processor), pattern);
+
+    if (file == juce::File())
+        return;
+
+    // A sound whose new data still waits for the audio thread would be written with its old data; with every
+    // request served, the audio thread changes no list or buffer while the file is written.
+    if (processor.hasPendingSoundRequests())
+        processor.waitForSoundRequests();
+
+    const auto errorTitle = SoundMapFile::writeFile (file, processor.sequencer.tracks, firstTrack, lastTrack);
+
+    if (errorTitle.isNotEmpty())
+    {
+        Notifier::showMessageBox (Notifier::Icon::none, errorTitle, file.getFullPathName());
+        return;
+    }
+
+    Notifier::showMessageBox (Notifier::Icon::none, "OK", "File Exported!");
+}
+
+bool SoundMapCommands::importSoundMap (PeloxKvt1AudioProcessor& processor, int panelTrack, juce::LookAndFeel*)
+{
+    const auto file = Notifier::seam().chooseFileToOpen (
+        "Import Sound Map(s)", soundMapsFolder (processor),
+        juce::String ("*") + SoundMapFile::singleMapExtension + ";*" + SoundMapFile::multiMapExtension, nullptr);
+
+    if (file == juce::File())
+        return false;
+
+    // The whole file is read before anything changes: a map that does not read completely leaves every
+    // track's sounds as they were.
+    auto map = SoundMapFile::readFile (file, panelTrack);
+
+    if (! map.succeeded())
+    {
+        Notifier::showMessageBox (Notifier::Icon::none, "Error Loading Sound Map",
+                                  file.getFullPathName() + "\n" + map.error);
+        return false;
+    }
+
+    SoundMapInstall::replaceAllSounds (processor, map);
+    return true;
 }

@@ -1,0 +1,495 @@
+#include "engine/sounds/SoundMapFile.h"
+
+#include "engine/platform/RegularFile.h"
+#include "engine/sequencer/SequencerTrack.h"
+#include "engine/state/StreamText.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    constexpr int float32Bytes = 4;
+    constexpr int maxStoredChannels = 127; // the channel byte is signed
+    constexpr int fileBufferBytes = 32768;
+    constexpr int defaultCompressionLevel = -1;
+    constexpr int zlibWindowBits = 0;
+    constexpr int inputBufferBytes = 65536;
+    constexpr int sampleChunkBytes = 1 << 20; // sample data grows by at most this much before it is read
+
+    const juce::String damagedText { "The file is damaged or incomplete." };
+    const juce::String notReadableText { "The file cannot be read." };
+
+    /** Reads exact amounts from a stream that may end early or fail (a decompressor), in blocks of its own so
+        that small fields do not each cost a call into the decompressor. */
+    class ExactReader
+    {
+    public:
+        explicit ExactReader (juce::InputStream& source) : in (source), buffer ((size_t) inputBufferBytes) {}
+
+        /** True when all numBytes were read; false when the stream ended or failed before. */
+        bool read (void* destination, juce::int64 numBytes)
+        {
+            auto* out = static_cast<juce::uint8*> (destination);
+
+            while (numBytes > 0)
+            {
+                if (offset == available)
+                {
+                    // Large reads go straight into the destination.
+                    if (numBytes >= inputBufferBytes)
+                    {
+                        const int got = in.read (out, (int) juce::jmin<juce::int64> (numBytes, sampleChunkBytes));
+
+                        if (got <= 0)
+                            return false;
+
+                        out += got;
+                        numBytes -= got;
+                        continue;
+                    }
+
+                    offset = 0;
+                    available = juce::jmax (0, in.read (buffer.get(), inputBufferBytes));
+
+                    if (available == 0)
+                        return false;
+                }
+
+                const auto taken = (int) juce::jmin<juce::int64> (numBytes, available - offset);
+                std::memcpy (out, buffer.get() + offset, (size_t) taken);
+                offset += taken;
+                out += taken;
+                numBytes -= taken;
+            }
+
+            return true;
+        }
+
+    private:
+        juce::InputStream& in;
+        juce::HeapBlock<juce::uint8> buffer;
+        int available = 0, offset = 0;
+    };
+
+    /** Parses the decompressed layout into new sounds; stops at the first fault with its message. */
+    class MapParser
+    {
+    public:
+        MapParser (juce::InputStream& source, int trackOverrideToUse) : in (source), trackOverride (trackOverrideToUse)
+        {
+        }
+
+        SoundMapFile::ReadResult parse()
+        {
+            SoundMapFile::ReadResult result;
+
+            if (! parseInto (result))
+            {
+                result.error = error;
+                result.tracks = {};
+            }
+
+            return result;
+        }
+
+    private:
+        bool parseInto (SoundMapFile::ReadResult& result)
+        {
+            juce::uint8 header[SoundMapFile::headerBytes];
+
+            if (! readOther (header, sizeof (header)))
+                return false;
+
+            int version = 0;
+
+            if (! readSignedByte (version))
+                return false;
+
+            for (;;)
+            {
+                int trackByte = 0;
+
+                if (! readUnsignedByte (trackByte))
+                    return false;
+
+                if (trackByte == SoundMapFile::endMarker)
+                    return true;
+
+                if (! juce::isPositiveAndBelow (trackByte, EngineLimits::numTracks))
+                    return fail ("A track number is out of range: " + juce::String (trackByte) + ".");
+
+                const int track = trackOverride >= 0 ? trackOverride : trackByte;
+                auto& contents = result.tracks[(size_t) track];
+                int playStyle = 0, count = 0;
+
+                if (! readInt32 (playStyle) || ! readInt32 (count))
+                    return false;
+
+                const int room = EngineLimits::soundsPerTrack - (int) contents.sounds.size();
+
+                if (count < 0 || count > room)
+                    return fail ("A sound count is out of range: " + juce::String (count) + " (a track holds at most " +
+                                 juce::String (EngineLimits::soundsPerTrack) + " sounds).");
+
+                contents.present = true;
+                contents.playStyle = juce::jlimit (0, PlayStyle::count - 1, playStyle);
+
+                for (int i = 0; i < count; ++i)
+                {
+                    auto sound = std::make_unique<TrackSound>();
+
+                    if (! readSound (*sound, version))
+                        return false;
+
+                    contents.sounds.push_back (std::move (sound));
+                }
+            }
+        }
+
+        bool readSound (TrackSound& sound, int version)
+        {
+            float rate = 0.0f, pan = 0.0f, volume = 0.0f, velocityLow = 0.0f, velocityHigh = 0.0f;
+            int containerIndex = 0;
+
+            if (! readPath (sound.path) || ! readFiniteFloat (rate) || ! readFiniteFloat (pan) ||
+                ! readFiniteFloat (volume) || ! readFiniteFloat (velocityLow) || ! readFiniteFloat (velocityHigh) ||
+                ! readInt32 (containerIndex))
+                return false;
+
+            sound.sampleRate = rate;
+            sound.pan = juce::jlimit (-1.0f, 1.0f, pan);
+            sound.volume = juce::jlimit (0.0f, SoundMapFile::maxVolume, volume);
+            sound.velocityLow = juce::jlimit (0.0f, 1.0f, velocityLow);
+            sound.velocityHigh = juce::jlimit (0.0f, 1.0f, velocityHigh);
+            sound.containerIndex = juce::jlimit (0, SoundMapFile::maxContainerIndex, containerIndex);
+
+            if (version >= SoundMapFile::firstVersionWithLoops)
+            {
+                int looped = 0;
+                float loopDecay = 0.0f;
+
+                if (! readUnsignedByte (looped) || ! readFiniteFloat (loopDecay))
+                    return false;
+
+                sound.looped = looped != 0;
+                sound.loopDecay = juce::jlimit (0.0f, 1.0f, loopDecay);
+            }
+
+            // The data did not come from the file at the sound's path: nothing may reload it from there.
+            sound.embedded = true;
+            return readSamples (sound);
+        }
+
+        bool readSamples (TrackSound& sound)
+        {
+            int numChannels = 0;
+            juce::int64 numFrames = 0;
+
+            if (! readSignedByte (numChannels) || ! readInt64 (numFrames))
+                return false;
+
+            if (numChannels < 0 || numFrames < 0 || numFrames > SoundLimits::maxFrames ||
+                (numChannels > 0 && ! SoundLimits::allows (numChannels, numFrames)))
+                return fail ("A sound's size is out of range: " + juce::String (numChannels) + " channels of " +
+                             juce::String (numFrames) + " frames.");
+
+            auto& samples = sound.loadingSamples();
+
+            if (numChannels == 0 || numFrames == 0)
+            {
+                samples.setSize (numChannels, 0);
+                return true;
+            }
+
+            const auto numSamples = numChannels * numFrames;
+
+            if (numSamples > samplesLeft)
+                return fail ("The file holds more sample data than a sound map may hold.");
+
+            samplesLeft -= numSamples;
+
+            // The data grows only as the stream delivers it, so counts that the file cannot back never
+            // allocate more than the data that is really there.
+            juce::MemoryBlock data;
+            const auto numBytes = numSamples * float32Bytes;
+            juce::int64 numRead = 0;
+
+            while (numRead < numBytes)
+            {
+                if ((juce::int64) data.getSize() == numRead)
+                    data.setSize (
+                        (size_t) juce::jmin (numBytes, juce::jmax<juce::int64> (sampleChunkBytes, 2 * numRead)));
+
+                const auto chunk = juce::jmin<juce::int64> (sampleChunkBytes, (juce::int64) data.getSize() - numRead);
+
+                if (! in.read (static_cast<char*> (data.getData()) + numRead, chunk))
+                    return fail (damagedText);
+
+                numRead += chunk;
+            }
+
+            samples.setSize (numChannels, (int) numFrames, false, false, false);
+            const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                float* destination = samples.getWritePointer (channel);
+                const auto* channelBytes = bytes + (size_t) channel * (size_t) numFrames * float32Bytes;
+
+                for (juce::int64 frame = 0; frame < numFrames; ++frame)
+                {
+                    const float value = floatAt (channelBytes + frame * float32Bytes);
+                    destination[frame] = std::isfinite (value) ? value : 0.0f; // damaged samples play as silence
+                }
+            }
+
+            return true;
+        }
+
+        bool readPath (juce::String& path)
+        {
+            juce::MemoryOutputStream bytes;
+
+            for (;;)
+            {
+                juce::uint8 byte = 0;
+
+                if (! readOther (&byte, 1))
+                    return false;
+
+                if (byte == 0)
+                    break;
+
+                if ((int) bytes.getDataSize() >= SoundMapFile::maxPathBytes)
+                    return fail ("A sound path is longer than " + juce::String (SoundMapFile::maxPathBytes) +
+                                 " bytes.");
+
+                bytes.writeByte ((char) byte);
+            }
+
+            path = textFromStreamBytes (static_cast<const uint8_t*> (bytes.getData()), bytes.getDataSize());
+            return true;
+        }
+
+        bool readFiniteFloat (float& value)
+        {
+            juce::uint8 bytes[float32Bytes];
+
+            if (! readOther (bytes, sizeof (bytes)))
+                return false;
+
+            value = floatAt (bytes);
+            return std::isfinite (value) || fail ("A sound setting is not a number.");
+        }
+
+        bool readInt32 (int& value)
+        {
+            juce::uint8 bytes[4];
+
+            if (! readOther (bytes, sizeof (bytes)))
+                return false;
+
+            value = (int) juce::ByteOrder::littleEndianInt (bytes);
+            return true;
+        }
+
+        bool readInt64 (juce::int64& value)
+        {
+            juce::uint8 bytes[8];
+
+            if (! readOther (bytes, sizeof (bytes)))
+                return false;
+
+            value = (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes);
+            return true;
+        }
+
+        bool readUnsignedByte (int& value)
+        {
+            juce::uint8 byte = 0;
+
+            if (! readOther (&byte, 1))
+                return false;
+
+            value = byte;
+            return true;
+        }
+
+        bool readSignedByte (int& value)
+        {
+            juce::uint8 byte = 0;
+
+            if (! readOther (&byte, 1))
+                return false;
+
+            value = (juce::int8) byte;
+            return true;
+        }
+
+        /** Reads bytes that are not sample data, within their budget. */
+        bool readOther (void* destination, int numBytes)
+        {
+            if (numBytes > otherBytesLeft)
+                return fail ("The file holds more records than a sound map may hold.");
+
+            otherBytesLeft -= numBytes;
+            return in.read (destination, numBytes) || fail (damagedText);
+        }
+
+        static float floatAt (const juce::uint8* bytes) noexcept
+        {
+            const auto bits = juce::ByteOrder::littleEndianInt (bytes);
+            float value;
+            std::memcpy (&value, &bits, sizeof (value));
+            return value;
+        }
+
+        bool fail (const juce::String& message)
+        {
+            if (error.isEmpty())
+                error = message;
+
+            return false;
+        }
+
+        ExactReader in;
+        const int trackOverride;
+        juce::int64 otherBytesLeft = SoundMapFile::maxOtherBytes;
+        juce::int64 samplesLeft = SoundMapFile::maxTotalSamples;
+        juce::String error;
+    };
+
+    bool writeSamples (juce::OutputStream& out, const juce::AudioBuffer<float>& samples)
+    {
+        const int numFrames = samples.getNumSamples();
+
+        for (int channel = 0; channel < samples.getNumChannels() && numFrames > 0; ++channel)
+        {
+            const float* data = samples.getReadPointer (channel);
+#if JUCE_LITTLE_ENDIAN
+            if (! out.write (data, (size_t) numFrames * sizeof (float))) // one write per channel
+                return false;
+#else
+            for (int frame = 0; frame < numFrames; ++frame)
+                if (! out.writeFloat (data[frame]))
+                    return false;
+#endif
+        }
+
+        return true;
+    }
+
+    bool writeSound (juce::OutputStream& out, const TrackSound& sound)
+    {
+        const auto& samples = sound.activeSamples();
+        const int numChannels = samples.getNumChannels();
+        const int numFrames = numChannels > 0 ? samples.getNumSamples() : 0;
+
+        if (numChannels > maxStoredChannels)
+            return false;
+
+        return out.writeString (sound.path) && out.writeFloat (sound.sampleRate) && out.writeFloat (sound.pan) &&
+               out.writeFloat (sound.volume) && out.writeFloat (sound.velocityLow) &&
+               out.writeFloat (sound.velocityHigh) && out.writeInt (sound.containerIndex) &&
+               out.writeBool (sound.looped) && out.writeFloat (sound.loopDecay) && out.writeByte ((char) numChannels) &&
+               out.writeInt64 (numFrames) && writeSamples (out, samples);
+    }
+} // namespace
+
+namespace SoundMapFile
+{
+    bool isSingleMap (const juce::File& file)
+    {
+        return file.getFileExtension() == singleMapExtension; // case-sensitive on purpose
+    }
+
+    bool writeData (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    {
+        jassert (0 <= firstTrack && firstTrack <= lastTrack && lastTrack < EngineLimits::numTracks);
+
+        if (! out.write (headerText, (size_t) headerBytes) || ! out.writeByte ((char) currentVersion))
+            return false;
+
+        for (int trackIndex = firstTrack; trackIndex <= lastTrack; ++trackIndex)
+        {
+            const auto& track = tracks[trackIndex];
+
+            if (! out.writeByte ((char) trackIndex) || ! out.writeInt (track.playStyle) ||
+                ! out.writeInt (track.getNumSounds()))
+                return false;
+
+            for (auto& sound : track.sounds)
+                if (! writeSound (out, *sound))
+                    return false;
+        }
+
+        return out.writeByte ((char) endMarker);
+    }
+
+    bool writeCompressed (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    {
+        // Default level; window bits 0 give the zlib header and the Adler-32 trailer.
+        juce::GZIPCompressorOutputStream compressor (out, defaultCompressionLevel, zlibWindowBits);
+
+        if (! writeData (compressor, tracks, firstTrack, lastTrack))
+            return false;
+
+        compressor.flush(); // ends the zlib stream; a failed write shows in the destination's status
+        return true;
+    }
+
+    juce::String writeFile (const juce::File& file, const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    {
+        const auto creatingError = "Error Creating File!";
+        juce::TemporaryFile temporary (file);
+
+        {
+            juce::FileOutputStream out (temporary.getFile(), fileBufferBytes);
+
+            if (! out.openedOk())
+                return creatingError;
+
+            if (! writeCompressed (out, tracks, firstTrack, lastTrack))
+                return "Error Writing File!";
+
+            out.flush();
+
+            if (out.getStatus().failed())
+                return "Error Writing File!";
+        }
+
+        if (! temporary.overwriteTargetFileWithTemporary())
+            return creatingError;
+
+        return {};
+    }
+
+    ReadResult readData (juce::InputStream& data, int trackOverride)
+    {
+        jassert (trackOverride >= -1 && trackOverride < EngineLimits::numTracks);
+        return MapParser (data, trackOverride).parse();
+    }
+
+    ReadResult readCompressed (const void* bytes, size_t numBytes, int trackOverride)
+    {
+        juce::MemoryInputStream compressed (bytes, numBytes, false);
+        juce::GZIPDecompressorInputStream decompressed (&compressed, false,
+                                                        juce::GZIPDecompressorInputStream::zlibFormat);
+        return readData (decompressed, trackOverride);
+    }
+
+    ReadResult readFile (const juce::File& file, int panelTrack)
+    {
+        juce::MemoryBlock bytes;
+
+        if (! RegularFile::readAtMost (file, maxFileBytes, bytes))
+        {
+            ReadResult failed;
+            failed.error = notReadableText;
+            return failed;
+        }
+
+        return readCompressed (bytes.getData(), bytes.getSize(), isSingleMap (file) ? panelTrack : -1);
+    }
+} // namespace SoundMapFile

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/processor/EngineTypes.h"
+#include "engine/sounds/SoundLimits.h"
+#include "engine/sounds/TrackSound.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+struct SequencerTrack;
+
+/**
+    Sound map files: the sound lists of one track (a single map) or of all eight tracks (a multi map), every
+    sound with its settings and its sample data, in one zlib stream.
+
+    The reader takes the whole map before anything in the program changes: it returns either every track's new
+    sounds, complete and validated, or a failure with its message. Every count, size and text length it finds is
+    bounded, so a damaged or hostile file can neither run it forever nor make it hold more memory than a real map
+    would need. [message thread; the reader also from any thread that owns its input]
+*/
+namespace SoundMapFile
+{
+    constexpr const char* singleMapExtension = ".PKVT1SoundMap";
+    constexpr const char* multiMapExtension = ".PKVT1MultiSoundMap";
+
+    /** Identification text at the start of the data, with its NUL; readers skip it whatever it holds. */
+    constexpr const char* headerText = "Pelox KVT0 Sound Map";
+    constexpr int headerBytes = 21;
+
+    constexpr int currentVersion = 2;
+    constexpr int firstVersionWithLoops = 2; // sound records carry looped and loopDecay
+    constexpr int endMarker = 99;            // in place of a track byte
+
+    /** Longest sound path taken, in bytes without its NUL. */
+    constexpr int maxPathBytes = 65535;
+
+    /** Sample data of all sounds of one map together: twice the longest single sound. */
+    constexpr juce::int64 maxTotalSamples = 2 * SoundLimits::maxSamples;
+
+    /** Bytes of everything but the sample data (headers, settings, paths): far above eight full tracks of sounds
+        with long paths. Bounds how many track and sound records a stream can make the reader walk through. */
+    constexpr juce::int64 maxOtherBytes = 64 * 1024 * 1024;
+
+    /** Largest compressed file read: deflate never grows data by more than a small fraction. */
+    constexpr juce::int64 maxFileBytes = maxTotalSamples * (juce::int64) sizeof (float) + 2 * maxOtherBytes;
+
+    /** Bounds of the settings a sound map sets; values outside them are limited to them. */
+    constexpr float maxVolume = 4.0f;
+    constexpr int maxContainerIndex = 998;
+
+    /** The sounds a map gives one track. */
+    struct TrackContents
+    {
+        bool present = false; // the map holds a record of this track (its play style then applies)
+        int playStyle = 0;
+        std::vector<std::unique_ptr<TrackSound>> sounds; // new sounds, their data in the loading buffer
+    };
+
+    /** What a read gives: every track's contents, or an error message and nothing. */
+    struct ReadResult
+    {
+        bool succeeded() const noexcept { return error.isEmpty(); }
+
+        juce::String error;
+        std::array<TrackContents, EngineLimits::numTracks> tracks;
+    };
+
+    /** True when the file's extension is exactly the single-map extension (letter case counts). */
+    bool isSingleMap (const juce::File& file);
+
+    /** Writes the decompressed layout of tracks firstTrack..lastTrack (ascending), each sound's active buffer.
+        False when a write failed or a sound cannot be stored (more than 127 channels). The audio thread must not
+        change these tracks' lists or buffers meanwhile (no sound request pending). */
+    bool writeData (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack);
+
+    /** The same through a zlib compressor (default level, zlib header) into out; false when a write failed. */
+    bool writeCompressed (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack);
+
+    /** Writes a map file through a temporary file that replaces the target only when everything was written.
+        Returns an error message, or an empty string on success. */
+    juce::String writeFile (const juce::File& file, const SequencerTrack* tracks, int firstTrack, int lastTrack);
+
+    /** Reads decompressed map data. A trackOverride of 0..7 puts every track record into that track (a single
+        map loaded into the panel's track); -1 keeps the stored tracks. */
+    ReadResult readData (juce::InputStream& data, int trackOverride);
+
+    /** Reads a whole zlib map held in memory. */
+    ReadResult readCompressed (const void* bytes, size_t numBytes, int trackOverride);
+
+    /** Reads a map file (a regular file only). A single map (isSingleMap) goes into panelTrack; any other file
+        keeps its stored tracks. */
+    ReadResult readFile (const juce::File& file, int panelTrack);
+} // namespace SoundMapFile

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The full-screen window and a flash window in the real program: a JACK server with the dummy driver, the
+# standalone program on a copy of the bundled data folder with a saved session in full-screen mode (kick on every
+# quarter of track 1, internal tempo 120) that holds one flash window following track 1. Checks that the
+# full-screen window covers the screen, that its "X" is refused while the sequencer plays (Play clicked in it) and
+# served once it stops, that the panel's "Open Interface" brings it back and its "Fullscreen" toggle leaves
+# full-screen mode, that Play clicked in the editor lights the flash window at the hits, and that the flash window
+# and editor mode come back from the state saved at quit. (The flash window is checked in editor mode: twm keeps
+# no window above the full-screen window, which comes to the front.)
+# Usage: standalone_windows.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
+#        <data folder> <screenshot folder>
+# Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
+set -euo pipefail
+source "$(dirname "$0")/window_helpers.sh"
+
+program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshots=$7
+flash_x=40 flash_y=640 flash_width=400 flash_height=300 # where the session puts the flash window
+panel_width=400 panel_height=200                        # the editor in full-screen mode
+open_x=120 open_y=80 open_width=160 open_height=40         # the panel's "Open Interface"
+toggle_x=156 toggle_y=122 toggle_width=120 toggle_height=40 # the panel's "Fullscreen" toggle
+
+home=$(mktemp -d)
+pid= jack_pid=
+cleanup() {
+    for child in "$pid" "$jack_pid"; do
+        [ -n "$child" ] && kill "$child" 2>/dev/null || true
+    done
+    for child in "$pid" "$jack_pid"; do
+        [ -n "$child" ] && wait "$child" 2>/dev/null || true
+    done
+    [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
+}
+trap cleanup EXIT
+export HOME=$home
+mkdir -p "$HOME/.config"
+cp -r "$data_folder" "$home/data"
+"$registry" set "$home/data"
+settings="$HOME/.config/Pelox KVT0.settings"
+"$fixture" windows-session "$settings"
+
+export JACK_DEFAULT_SERVER="pelox-windows-$$-$RANDOM"
+export JACK_NO_AUDIO_RESERVATION=1
+jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate 48000 --period 1024 \
+    > "$home/jackd.log" 2>&1 &
+jack_pid=$!
+jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
+    || { echo "the JACK server did not start"; cat "$home/jackd.log"; exit 1; }
+
+read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+"$probe" "$home/data" --full-screen "$screen_width" "$screen_height" > "$home/full-screen.txt"
+
+# Windows with this exact title (not the class name that every window of the program shows beside its title),
+# with their geometry: "<id> <x> <y> <width> <height>" per line.
+# Windows come and go while the tree is read, so a failed query only means "none" (never an error).
+windows_named() {
+    local tree id
+    tree=$(xwininfo -root -tree 2>/dev/null) || true
+    for id in $(awk -v title="\"$1\": " 'index ($0, title) { print $1 }' <<< "$tree"); do
+        { xwininfo -id "$id" 2>/dev/null || true; } | awk -v id="$id" '/Absolute upper-left X/ { x = $4 }
+            /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w > 1) print id, x, y, w, h }'
+    done
+}
+
+# Waits up to 30 s for a window of this title at least this wide; prints its line of windows_named.
+wait_for_window() {
+    local title=$1 min_width=$2 line
+    for _ in $(seq 1 300); do
+        line=$(windows_named "$title" | awk -v m="$min_width" '$4 >= m && ! found { print; found = 1 }')
+        [ -n "$line" ] && { echo "$line"; return 0; }
+        sleep 0.1
+    done
+    echo "no window \"$title\" of width $min_width or more appeared; the windows:" >&2
+    xwininfo -root -tree | grep '"Pelox' >&2
+    return 1
+}
+
+# True while a window of the program's title covers nine tenths of the screen's width: the full-screen window.
+full_screen_window_exists() {
+    [ -n "$(windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m')" ]
+}
+
+# The colour of a screen pixel: "<red>,<green>,<blue>", each 0..255.
+pixel_at() {
+    import -window root -crop "1x1+$1+$2" +repage "$home/pixel.png" 2>/dev/null
+    convert "$home/pixel.png" -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:
+}
+
+click_at() {
+    xdotool mousemove --sync "$1" "$2" click 1
+    sleep 0.6 # longer than a double click's interval
+}
+
+status=0
+check() { "$@" || status=1; }
+
+"$close_window" --intern
+"$program" > "$home/program.log" 2>&1 &
+pid=$!
+
+# Full-screen mode from the saved state: the window covers the screen (a window manager that maximises it
+# instead leaves at most its own frame uncovered).
+read -r full_id full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" $((screen_width * 9 / 10)))
+echo "full-screen window ${full_width}x$full_height at $full_x,$full_y on a ${screen_width}x$screen_height screen"
+covers() {
+    [ "$full_x" -le 0 ] && [ "$full_y" -le 40 ] && [ $((full_x + full_width)) -ge "$screen_width" ] \
+        && [ $((full_y + full_height)) -ge "$screen_height" ] \
+        || { echo "the full-screen window does not cover the screen"; return 1; }
+}
+check covers
+sleep 1 # the first paint and the editor's first timer ticks
+import -window root "$screenshots/screenshot-fullscreen.png"
+
+# The centre of a button of a layout, on the screen, for a layout placed at x0, y0.
+centre_of_button() {
+    local layout=$1 name=$2 x0=$3 y0=$4 x y w h
+    read -r x y w h < <(awk -v name="$name" '$1 == "button" && $2 == name { print $3, $4, $5, $6 }' "$layout")
+    [ -n "${w:-}" ] || { echo "button $name is not placed" >&2; return 1; }
+    echo "$((x0 + x + w / 2)) $((y0 + y + h / 2))"
+}
+read -r play_x play_y < <(centre_of_button "$home/full-screen.txt" play "$full_x" "$full_y")
+read -r close_x close_y < <(centre_of_button "$home/full-screen.txt" close "$full_x" "$full_y")
+
+# "X" while playing: refused, the window stays and says why.
+click_at "$play_x" "$play_y"
+sleep 0.5
+click_at "$close_x" "$close_y"
+if full_screen_window_exists; then
+    echo "close refused while playing"
+else
+    echo "the full-screen window closed while the sequencer played"
+    status=1
+fi
+import -window root "$screenshots/screenshot-fullscreen-refused.png"
+
+# Stopped: "X" closes the window at the editor's next tick; the panel stays.
+click_at "$play_x" "$play_y"
+click_at "$close_x" "$close_y"
+sleep 0.3
+full_screen_window_exists && { echo "the full-screen window did not close while stopped"; status=1; }
+
+# The panel's "Open Interface" brings a new full-screen window over the screen; its "X" closes it again.
+locate_editor "$panel_width" "$panel_height" "$home/program.log"
+sleep 0.5 # the panel's repaint once the window above it has gone
+import -window root "$screenshots/screenshot-fullscreen-panel.png"
+panel_background=$(pixel_at $((editor_x + 20)) $((editor_y + 20)))
+[ "$panel_background" = "0,0,0" ] \
+    || { echo "the panel was not painted again after the window above it went ($panel_background)"; status=1; }
+click_at $((editor_x + open_x + open_width / 2)) $((editor_y + open_y + open_height / 2))
+read -r full_id full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" $((screen_width * 9 / 10)))
+echo "reopened full-screen window ${full_width}x$full_height at $full_x,$full_y"
+check covers
+sleep 0.5
+click_at "$close_x" "$close_y"
+sleep 0.3
+full_screen_window_exists && { echo "the reopened full-screen window did not close"; status=1; }
+
+# The panel's "Fullscreen" toggle leaves full-screen mode: the interface comes back into the program's window,
+# which the editor sizes to at least 800 x 600 and no less than its smallest size.
+click_at $((editor_x + toggle_x + toggle_width / 2)) $((editor_y + toggle_y + toggle_height / 2))
+read -r _ minimum_width minimum_height < <(grep '^minimum ' "$home/full-screen.txt")
+rebuilt_width=$((minimum_width > 800 ? minimum_width : 800))
+rebuilt_height=$((minimum_height > 600 ? minimum_height : 600))
+locate_editor "$rebuilt_width" "$rebuilt_height" "$home/program.log"
+full_screen_window_exists && { echo "the full-screen window came back"; status=1; }
+"$probe" "$home/data" --size "$rebuilt_width" "$rebuilt_height" > "$home/editor.txt"
+
+# Play in the editor: the kick on every quarter lights the flash window (its help text goes with the first flash).
+read -r play_x play_y < <(centre_of_button "$home/editor.txt" play "$editor_x" "$editor_y")
+click_at "$play_x" "$play_y"
+flash_centre_x=$((flash_x + flash_width / 2)) flash_centre_y=$((flash_y + flash_height / 2))
+lit=no
+for _ in $(seq 1 60); do
+    if [ "$(pixel_at "$flash_centre_x" "$flash_centre_y")" = "255,0,0" ]; then
+        lit=yes
+        import -window root "$screenshots/screenshot-flash.png"
+        break
+    fi
+    sleep 0.05
+done
+echo "flash window lit at a hit: $lit"
+[ "$lit" = yes ] || { status=1; import -window root "$screenshots/screenshot-flash.png"; }
+click_at "$play_x" "$play_y"
+
+quit_program "$close_window" "$pid" "$home/program.log"
+pid=
+"$fixture" flash-windows "$settings" | tee "$home/saved-windows.txt"
+grep -q "^fullscreen 0$" "$home/saved-windows.txt" || { echo "full-screen mode was saved on"; status=1; }
+grep -q "^flash 0 100 0 $flash_x $flash_y $flash_width $flash_height$" "$home/saved-windows.txt" \
+    || { echo "the flash window was not saved as it was"; status=1; }
+
+# Restarted: editor mode, and the flash window back where it was.
+"$program" > "$home/program-restarted.log" 2>&1 &
+pid=$!
+read -r _ restored_x restored_y restored_width restored_height < <(wait_for_window "Pelox KVT0 Flash Window" 100) \
+    || status=1
+echo "restored flash window ${restored_width:-?}x${restored_height:-?} at ${restored_x:-?},${restored_y:-?}"
+[ "${restored_x:-}" = "$flash_x" ] && [ "${restored_y:-}" = "$flash_y" ] && [ "${restored_width:-}" = "$flash_width" ] \
+    && [ "${restored_height:-}" = "$flash_height" ] || { echo "the flash window was not restored"; status=1; }
+wait_for_window "Pelox KVT0" "$panel_width" > /dev/null || status=1
+sleep 0.5
+full_screen_window_exists && { echo "full-screen mode came back after it was left"; status=1; }
+quit_program "$close_window" "$pid" "$home/program-restarted.log"
+pid=
+
+[ "$status" -eq 0 ] && echo "full-screen and flash windows behaved in the real program"
+exit "$status"
