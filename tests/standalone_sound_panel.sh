@@ -3,10 +3,10 @@
 # opens track 1's sound panel with a real click on the track's sound button (placed where the layout function
 # puts it), clicks Insert, and in the framework's file browser types the kit's folder into the path box, clicks
 # the first file and steps with the cursor keys to "Kick.wav" (each highlighted file is auditioned), opens it
-# with Return, closes the panel with its Close button, quits through the window's close request and checks
+# with Return; exports track 1's sound map, shows track 2 and imports the map there (an import first clears
+# every track); closes the panel with its Close button and quits through the window's close request. Checks
 # that the auditions were heard (the program plays through a JACK server with the dummy driver, recorded by
-# jack_capture) and that the saved state holds that file for track 1. Keeps screenshots of the panel and the
-# browser.
+# jack_capture) and that the saved state holds that file for track 2 alone. Keeps screenshots of each step.
 # With a skin named (the version-2 one), the program starts with that skin, so the panel is seen in its images.
 # Usage: standalone_sound_panel.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
 #        <data folder> <screenshot prefix> [skin]
@@ -196,6 +196,75 @@ print("recorded %.1f s, peak %.3f" % (len(values) / 2 / 48000.0, peak))
 sys.exit(0 if peak > 0.05 else 1)
 PYTHON
 
+# The id of the first top-level window with exactly this title, or nothing.
+find_window_named() {
+    xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\":" 'index($0, name) { print $1; exit }'
+}
+
+# Clicks into the "file:" box of the framework's own file chooser (the system has no chooser of its own here),
+# which lies above the chooser's buttons.
+click_file_box() {
+    local file_box_from_bottom=65
+    window_origin "$1"
+    xdotool mousemove --sync "$((win_x + win_w / 2))" "$((win_y + win_h - file_box_from_bottom))" click 1
+    sleep 0.3
+}
+
+# A window of the program with this title; waits for it (up to 10 s).
+wait_for_window() {
+    local id=
+    for _ in $(seq 1 100); do
+        id=$(find_window_named "$1")
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+wait_until_gone() {
+    for _ in $(seq 1 100); do
+        [ -z "$(find_window_named "$1")" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The sound map of track 1 exported: Export (283, 375), the options window's Return (Export, "Track 1" chosen),
+# the file name typed into the save chooser, Return, and the "File Exported!" message closed with Return.
+map_file="$home/data/Sound Maps/Kick.PKVT1SoundMap"
+xdotool mousemove --sync "$((panel_x + 283 + 40))" "$((panel_y + 375 + 12))" click 1
+sleep 1
+import -window root "${screenshots}-export-options.png"
+xdotool key Return
+save_window=$(wait_for_window "Export Sound Map(s)")
+[ -n "$save_window" ] || fail "the export chooser did not open"
+sleep 0.5
+click_file_box "$save_window"
+xdotool type --delay 20 "Kick.PKVT1SoundMap"
+import -window root "${screenshots}-export-chooser.png"
+xdotool key Return
+wait_until_gone "Export Sound Map(s)" || fail "the export chooser did not close"
+sleep 1
+import -window root "${screenshots}-exported.png"
+xdotool key Return
+sleep 1
+[ -f "$map_file" ] || fail "no sound map was written"
+
+# Imported into track 2: its track button (T2 at 82, 16), Import (187, 375), the map's name typed into the open
+# chooser and Return.
+xdotool mousemove --sync "$((panel_x + 82 + 18))" "$((panel_y + 16 + 12))" click 1
+sleep 0.5
+xdotool mousemove --sync "$((panel_x + 187 + 40))" "$((panel_y + 375 + 12))" click 1
+open_window=$(wait_for_window "Import Sound Map(s)")
+[ -n "$open_window" ] || fail "the import chooser did not open"
+sleep 0.5
+click_file_box "$open_window"
+xdotool type --delay 20 "$(basename "$map_file")" # the chooser opens in the data folder's "Sound Maps"
+xdotool key Return
+wait_until_gone "Import Sound Map(s)" || fail "the import chooser did not close"
+sleep 1
+import -window root "${screenshots}-imported.png"
+
 # The window's Close button, centred below the panel; like the sound button, repeated while the window stays.
 for attempt in 1 2 3 4 5; do
     [ -z "$(find_window '"Sound Settings"')" ] && break
@@ -216,9 +285,9 @@ pid=
 cat "$home/sounds.txt"
 
 read -r _ track frames path < <(head -n 1 "$home/sounds.txt") || true
-if [ "$(wc -l < "$home/sounds.txt")" -ne 1 ] || [ "${track:-}" != 0 ] || [ "${path:-}" != "$kit/Kick.wav" ] ||
+if [ "$(wc -l < "$home/sounds.txt")" -ne 1 ] || [ "${track:-}" != 1 ] || [ "${path:-}" != "$kit/Kick.wav" ] ||
     [ "${frames:-0}" -le 0 ]; then
-    echo "expected one sound of track 1 holding $kit/Kick.wav"
+    echo "expected one sound, of track 2, holding $kit/Kick.wav (the import clears every track first)"
     exit 1
 fi
-echo "the saved state holds the sound chosen in the browser"
+echo "the saved state holds the sound chosen in the browser, moved to track 2 through the sound map"
