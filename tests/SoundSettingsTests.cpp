@@ -83,7 +83,13 @@ namespace
             return answer.ok && ! answer.highlights.empty() ? answer.highlights.back() : juce::File();
         }
 
+        juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override
+        {
+            return saveAnswer;
+        }
+
         std::function<void (SoundSettings&)> onPanel;
+        juce::File saveAnswer;
         std::function<void (const juce::File&)> afterHighlight;
         std::deque<BrowserAnswer> browserAnswers;
         juce::Rectangle<int> lastResize;
@@ -645,6 +651,45 @@ TEST (SoundPanel, HelpShowsTheSoundsHelpFile)
                            EXPECT_FALSE (panel.closeHelpButton->isVisible());
                        });
     }
+}
+
+// The "Sound Map" buttons: track 1's map exported, then imported while the panel shows track 2. The import
+// replaces every track's sounds; the panel then shows the imported sound of its track, selected.
+TEST (SoundPanel, SoundMapExportedAndImportedIntoTheShownTrack)
+{
+    SKIP_WITHOUT_DISPLAY();
+    SoundPanelRig rig;
+    auto& original = rig.addSound (0, "/kits/Kick.wav", 16, 0.5f);
+    original.volume = 2.0f;
+    rig.addSound (3, "/kits/Other.wav");
+    rig.track (0).playStyle = PlayStyle::random;
+    const auto mapFile = rig.scratch.folder.getChildFile ("Kick.PKVT1SoundMap");
+    rig.seam.saveAnswer = mapFile;
+    rig.seam.answerDialog (1); // the options window: Export, with the panel's track chosen
+    rig.seam.browserAnswers.push_back ({ { mapFile }, true, {} });
+
+    rig.openPanel (0,
+                   [&] (SoundSettings& panel)
+                   {
+                       panel.buttonClicked (panel.exportButton.get());
+                       ASSERT_TRUE (mapFile.existsAsFile());
+
+                       panel.buttonClicked (panel.trackButtons[1]);
+                       panel.buttonClicked (panel.importButton.get());
+
+                       EXPECT_EQ (listTexts (panel), juce::StringArray ("Kick.wav"));
+                       EXPECT_EQ (panel.soundList->getSelectedItemIndex(), 0);
+                       EXPECT_EQ (rig.processor().selectedSound, rig.track (1).getSound (0));
+                       EXPECT_DOUBLE_EQ (panel.volumeSlider->getValue(), 2.0);
+                       EXPECT_EQ (panel.playStyleBox->getText(), "Random");
+                   });
+
+    rig.loaded.harness.processBlock (16);
+    EXPECT_EQ (rig.track (0).getNumSounds(), 0);
+    EXPECT_EQ (rig.track (3).getNumSounds(), 0);
+    ASSERT_EQ (rig.track (1).getNumSounds(), 1);
+    EXPECT_EQ (rig.track (1).getSound (0)->activeSamples().getNumSamples(), 16);
+    EXPECT_EQ (rig.seam.messages, juce::StringArray ("OK|File Exported!"));
 }
 
 //==============================================================================
