@@ -9,6 +9,7 @@
 //   zones <cornerAreas> <buttonMoveYRange> <buttonMoveXRange>
 //   cell <track> <step> <x> <y> <width> <height>      (editor coordinates; only the cells the layout places)
 //   button <name> <x> <y> <width> <height>            the top bar's buttons the layout places
+//   sound <track> <x> <y> <width> <height>             each track row's sound button the layout places
 
 #include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
@@ -86,6 +87,11 @@ int main (int argc, char* argv[])
         if (*bounds)
             std::cout << "button " << name << " " << (*bounds)->getX() << " " << (*bounds)->getY() << " "
                       << (*bounds)->getWidth() << " " << (*bounds)->getHeight() << "\n";
+
+    for (int track = 0; track < EngineLimits::numTracks; ++track)
+        if (const auto& bounds = layout.tracks[(size_t) track].soundButton)
+            std::cout << "sound " << track << " " << bounds->getX() << " " << bounds->getY() << " "
+                      << bounds->getWidth() << " " << bounds->getHeight() << "\n";
 
     return 0;
 }

@@ -11,6 +11,9 @@
 //   pelox_state_fixture clock <settings>                the saved state's clock and divider settings:
 //                                                       "bpm <internal tempo>", "sync <0|1>", "dividerStyle
 //                                                       <0..5>" and "ticks <the set ticks of the clock matrix>"
+//   pelox_state_fixture sounds <settings>               the sounds of the saved state: a line
+//                                                       "sound <track> <frames> <path>" for each, in list order
+//   pelox_state_fixture device <settings>               settings with only the standalone's audio device: JACK
 //   pelox_state_fixture session <settings>              a standalone session on the registry's data folder:
 //                                                       track 1 plays the kit's kick on every quarter (hard
 //                                                       left), track 2 its snare on the second and fourth
@@ -117,6 +120,39 @@ namespace
         return 0;
     }
 
+    /** The standalone's device setup as its settings keep it: JACK (whose server the program's environment
+        names) at its usual rate, two outputs and no input. Without the channel masks the device is made but
+        never opened. */
+    juce::XmlElement jackDeviceSetup()
+    {
+        constexpr int jackSampleRate = 48000, jackPeriod = 1024;
+        juce::XmlElement audioSetup ("DEVICESETUP");
+        audioSetup.setAttribute ("deviceType", "JACK");
+        audioSetup.setAttribute ("audioOutputDeviceName", "system");
+        audioSetup.setAttribute ("audioInputDeviceName", "");
+        audioSetup.setAttribute ("audioDeviceRate", jackSampleRate);
+        audioSetup.setAttribute ("audioDeviceBufferSize", jackPeriod);
+        audioSetup.setAttribute ("audioDeviceInChans", "0");
+        audioSetup.setAttribute ("audioDeviceOutChans", "11"); // a bit mask in binary: outputs 1 and 2
+        return audioSetup;
+    }
+
+    /** Settings that give the standalone only its JACK device, no saved state. */
+    int writeDeviceOnly (const juce::File& settingsFile)
+    {
+        const auto audioSetup = jackDeviceSetup();
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        settings.setValue ("audioSetup", &audioSetup);
+
+        if (! settings.save())
+        {
+            std::cerr << "cannot write " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        return 0;
+    }
+
     int writeSession (const juce::File& settingsFile, bool withWindows)
     {
         const Notifier::ScopedHandler printMessages (
@@ -167,19 +203,7 @@ namespace
         juce::MemoryBlock state;
         author.getStateInformation (state);
 
-        // The standalone's device setup as its settings keep it: JACK (whose server the program's environment
-        // names) at its usual rate, two outputs and no input. Without the channel masks the device is made but
-        // never opened.
-        constexpr int jackSampleRate = 48000, jackPeriod = 1024;
-        juce::XmlElement audioSetup ("DEVICESETUP");
-        audioSetup.setAttribute ("deviceType", "JACK");
-        audioSetup.setAttribute ("audioOutputDeviceName", "system");
-        audioSetup.setAttribute ("audioInputDeviceName", "");
-        audioSetup.setAttribute ("audioDeviceRate", jackSampleRate);
-        audioSetup.setAttribute ("audioDeviceBufferSize", jackPeriod);
-        audioSetup.setAttribute ("audioDeviceInChans", "0");
-        audioSetup.setAttribute ("audioDeviceOutChans", "11"); // a bit mask in binary: outputs 1 and 2
-
+        const auto audioSetup = jackDeviceSetup();
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
         settings.setValue ("filterState", state.toBase64Encoding());
         settings.setValue ("audioSetup", &audioSetup);
@@ -292,6 +316,23 @@ namespace
 
         return 0;
     }
+
+    int printSounds (const juce::File& settingsFile)
+    {
+        ProcessorHarness harness;
+
+        if (! loadSavedState (settingsFile, harness))
+            return 1;
+
+        harness->waitForSoundRequests(); // the loaded sounds' hand-overs
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+            for (auto& sound : harness->sequencer.tracks[track].sounds)
+                std::cout << "sound " << track << " " << sound->activeSamples().getNumSamples() << " " << sound->path
+                          << "\n";
+
+        return 0;
+    }
 } // namespace
 
 int main (int argc, char* argv[])
@@ -316,6 +357,12 @@ int main (int argc, char* argv[])
     if (command == "clock" && argc == 3)
         return printClock (argument (2));
 
+    if (command == "sounds" && argc == 3)
+        return printSounds (argument (2));
+
+    if (command == "device" && argc == 3)
+        return writeDeviceOnly (argument (2));
+
     if (command == "session" && argc == 3)
         return writeSession (argument (2), false);
 
@@ -326,7 +373,8 @@ int main (int argc, char* argv[])
         return printFlashWindows (argument (2));
 
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
-                 " | steps <file> | clock <file> | session <file> | windows-session <file> | flash-windows <file>"
+                 " | steps <file> | clock <file> | sounds <file> | device <file> | session <file>"
+                 " | windows-session <file> | flash-windows <file>"
               << std::endl;
     return 2;
 }

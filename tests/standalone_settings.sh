@@ -81,6 +81,20 @@ locate_panel() {
     echo "settings window ${win_w}x$win_h at $win_x,$win_y; panel at $panel_x,$panel_y"
 }
 
+# click_until_gone <x> <y> <title>: clicks a button that closes the window of that title, again when the window
+# is still there after 3 s (on a loaded machine a click can reach a modal window before it takes clicks).
+click_until_gone() {
+    for _ in 1 2 3; do
+        xdotool mousemove --sync "$1" "$2" click 1
+        for _ in $(seq 1 30); do
+            xwininfo -root -tree 2>/dev/null | grep -qF "\"$3\"" || return 0
+            sleep 0.1
+        done
+    done
+    echo "the window \"$3\" did not close"
+    return 1
+}
+
 # click_at <x> <y>
 click_at() {
     xdotool mousemove --sync "$1" "$2" click 1
@@ -118,8 +132,7 @@ wait_gone "Global Settings"
 
 # 2. "Edit Clock Matrix": the matrix window opens about half a second after the settings window closed.
 open_settings
-click_at $((panel_x + 80 + 80)) $((panel_y + 8 + 12))
-wait_gone "Global Settings"
+click_until_gone $((panel_x + 80 + 80)) $((panel_y + 8 + 12)) "Global Settings"
 find_window "Clock Tick Matrix"
 matrix_x=$win_x matrix_y=$win_y
 echo "clock matrix ${win_w}x$win_h at $matrix_x,$matrix_y"

@@ -162,6 +162,9 @@ rebuilt_width=$((minimum_width > 800 ? minimum_width : 800))
 rebuilt_height=$((minimum_height > 600 ? minimum_height : 600))
 locate_editor "$rebuilt_width" "$rebuilt_height" "$home/program.log"
 full_screen_window_exists && { echo "the full-screen window came back"; status=1; }
+# Grown from the small panel, the window is brought back onto the 1920 x 1080 screen.
+[ $((editor_x + rebuilt_width)) -le 1920 ] && [ $((editor_y + rebuilt_height)) -le 1080 ] \
+    || { echo "the editor at $editor_x,$editor_y reaches past the screen"; status=1; }
 "$probe" "$home/data" --size "$rebuilt_width" "$rebuilt_height" > "$home/editor.txt"
 
 # Play in the editor: the kick on every quarter lights the flash window (its help text goes with the first flash).

@@ -61,8 +61,21 @@ namespace
             juce::FileChooser chooser (title, initialFile, patterns);
             return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
         }
+
+        juce::File runFileBrowser (juce::FileChooserDialogBox& dialog, juce::FileBrowserComponent& browser,
+                                   const juce::String&, int width, int height) override
+        {
+            return dialog.show (width, height) ? browser.getSelectedFile (0) : juce::File();
+        }
     };
 } // namespace
+
+juce::File Notifier::ModalSeam::runFileBrowser (juce::FileChooserDialogBox& dialog, juce::FileBrowserComponent& browser,
+                                                const juce::String& patterns, int width, int height)
+{
+    dialog.setSize (width, height);
+    return chooseFileToOpen (dialog.getName(), browser.getRoot(), patterns, browser.getPreviewComponent());
+}
 
 void Notifier::showMessageBox (Icon icon, const juce::String& title, const juce::String& text)
 {

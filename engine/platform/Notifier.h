@@ -7,6 +7,8 @@
 namespace juce
 {
     class AlertWindow;
+    class FileBrowserComponent;
+    class FileChooserDialogBox;
     class FilePreviewComponent;
     class PopupMenu;
 } // namespace juce
@@ -76,6 +78,14 @@ namespace Notifier
                                              const juce::String& patterns, juce::FilePreviewComponent* preview) = 0;
         virtual juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
                                              const juce::String& patterns) = 0;
+
+        /** A file browser the caller has built (the framework's own, never the system's): the dialog box around
+            browser, shown modally at this size. Returns the browser's chosen file, or a default-constructed File
+            when the user cancelled. The real seam shows the dialog box; by default the dialog box takes the size
+            and the answer comes from chooseFileToOpen with the browser's folder and preview component, so a
+            seam that scripts choosers scripts this one too. */
+        virtual juce::File runFileBrowser (juce::FileChooserDialogBox& dialog, juce::FileBrowserComponent& browser,
+                                           const juce::String& patterns, int width, int height);
     };
 
     /** The installed seam, or the real one. */

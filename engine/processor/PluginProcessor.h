@@ -195,6 +195,10 @@ public:
     int horizontalDivider = 4;
     RelaxedAtomic<bool> playAnimation { true };
     std::atomic<bool> clearAllSoundsRequest { false };
+
+    // One bit per track whose playing voices take their loop fade step again from their own sounds' loopDecay
+    // (the sound panel sets it after changing a loop decay); the voices belong to the audio thread.
+    std::atomic<juce::uint32> loopDecayRequests { 0 };
     std::atomic<int> flashWindowToClose { -1 };
     bool showKeyEditingMessage = true;
     int trackSelector = 0;
@@ -227,6 +231,7 @@ private:
     void serveSwapRequests (int track) noexcept;
     void serveAuditionRequest (int track) noexcept;
     void serveRemoveRequest() noexcept;
+    void serveLoopDecayRequests() noexcept;
 
     void copyBackUndoEntry (UndoEntry& entry, int copyIndex);
 

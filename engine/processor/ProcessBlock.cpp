@@ -26,6 +26,9 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (clearAllSoundsRequest.load())
         serveClearAllRequest();
 
+    if (loopDecayRequests.load() != 0)
+        serveLoopDecayRequests();
+
     if (auto currentRate = (float) getSampleRate(); currentRate > 0.0f)
         sampleRate.store (currentRate);
 
@@ -297,4 +300,21 @@ void PeloxKvt1AudioProcessor::serveRemoveRequest() noexcept
     }
 
     removeSoundIndex.store (-1);
+}
+
+void PeloxKvt1AudioProcessor::serveLoopDecayRequests() noexcept
+{
+    const auto tracks = loopDecayRequests.exchange (0);
+
+    for (int trackIndex = 0; trackIndex < EngineLimits::numTracks; ++trackIndex)
+    {
+        if ((tracks & (1u << (unsigned) trackIndex)) == 0)
+            continue;
+
+        auto& track = sequencer.tracks[trackIndex];
+
+        for (auto& voice : track.voices)
+            if (auto* sound = track.getSound (voice.soundIndex))
+                voice.loopDecayStep = TrackVoice::loopDecayStepFor (sound->loopDecay);
+    }
 }

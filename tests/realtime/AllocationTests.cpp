@@ -243,6 +243,10 @@ TEST (RealTime, ProcessBlockAllocatesNothingAfterTheFirstBlock)
             if (block % 7 == 0)
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 64), 0);
 
+            // Now and then the sound panel's loop decay hand-off sends every track's playing voices their fade.
+            if (block % 5 == 0)
+                harness->loopDecayRequests.store ((1u << EngineLimits::numTracks) - 1);
+
             countedBlock();
 
             for (auto& track : harness->sequencer.tracks)

@@ -213,6 +213,3 @@ void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()
         window.setLookAndFeel (nullptr);
     }
 }
-
-// Stand-in for the sound settings window, which comes later.
-void PeloxKvt1AudioProcessorEditor::openSoundSettings (int) {}

@@ -490,6 +490,7 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
             // Never below the constrainer's minimum, which the resize corner enforces only while dragging.
             setSize (juce::jmax (rebuildWidth, constrainer.getMinimumWidth()),
                      juce::jmax (rebuildHeight, constrainer.getMinimumHeight()));
+            keepWindowOnItsDisplay();
         }
 
         rebuildInterfaceRequest.store (false);
@@ -619,4 +620,16 @@ void PeloxKvt1AudioProcessorEditor::serveCounters()
 juce::AudioProcessorEditor* PeloxKvt1AudioProcessor::createEditor()
 {
     return new PeloxKvt1AudioProcessorEditor (*this);
+}
+
+void PeloxKvt1AudioProcessorEditor::keepWindowOnItsDisplay()
+{
+    // Grown from the small panel, the window keeps its top-left corner and may reach past the screen's edge.
+    auto* window = getTopLevelComponent();
+
+    if (window == nullptr || ! window->isOnDesktop())
+        return;
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds()))
+        window->setBounds (window->getBounds().constrainedWithin (display->userArea));
 }

@@ -85,6 +85,12 @@ public:
     static juce::String promptForValue (const juce::String& title, const juce::String& message,
                                         const juce::String& initialText, const juce::String& valueLabel = {});
 
+    /** The sound browser of the sound panel's Insert (insert true: a new sound is appended to the track and
+        selected) and Replace (the selected sound): every highlighted file is loaded into the selected sound and
+        auditioned; OK keeps the last one and remembers its folder, Cancel removes the inserted sound again or
+        restores the replaced one. */
+    void browseForSound (int track, bool insert);
+
     /** Repaints the step cells: every cell for step -1, else the 9 cells of that column (rows 0..8); nothing
         before the grid exists. With invalidateCache each cell forgets what it last painted first. */
     void repaintStepButtons (bool invalidateCache, int step);
@@ -181,6 +187,7 @@ private:
     void startInterface();
     void serveEngineHandOffs();
     void serveCounters();
+    void keepWindowOnItsDisplay();
 
     // Commands (Commands.cpp, TrackCommands.cpp).
     bool handleTrackCommand (juce::Button& button);
@@ -199,8 +206,10 @@ private:
     void exportPatternFile();
     void importPatternFile();
 
-    // Commands whose windows and menus come later; each does nothing yet.
+    // The pattern button's menu (PatternMenu.cpp).
     void openPatternMenu();
+
+    // The track's "Filename" command: runs the modal "Sound Settings" window with the sound panel.
     void openSoundSettings (int track);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PeloxKvt1AudioProcessorEditor)
