@@ -5,12 +5,12 @@
 # track 1 and its snare on the second and fourth quarter of track 2 at 120 BPM (full-screen mode is only ever
 # entered from a restored session). The run:
 #   1. the full-screen window's "X", then the panel's "Fullscreen" toggle: the interface comes into the editor;
-#   2. the window moved back onto the screen; an empty snare cell clicked on (step 9), the kick on step 13
+#   2. the window moved to the screen's corner; an empty snare cell clicked on (step 9), the kick on step 13
 #      clicked three times (first half, both halves, second half, off);
 #   3. the settings panel: "Sync" off and 100 typed into the "BPM" prompt; "Flash Windows" -> "New Flash
 #      Window", both flash windows moved aside; "Edit Clock Matrix" opens the clock tick matrix, which is
 #      closed again;
-#   4. the sound panel of track 1 opened and closed (when the layout places the track's sound button);
+#   4. the sound panel of track 1 opened from the track's sound button and closed with its Close button;
 #   5. Play: the output recorded; every hit must lie on the grid that the edited pattern and the typed tempo
 #      give; the flash window lights;
 #   6. quit through the window's close request; the saved state holds the steps, the tempo, the sounds, both
@@ -202,8 +202,8 @@ editor_file=$home/editor.txt
 sleep 0.5
 
 stage "editing steps"
-# 2. The window grows from the panel's place past the screen's edge: moved to the top-left corner, as a user
-# drags it. Then the snare cell of step 9 clicked on, and the kick of step 13 cycled through to off.
+# 2. The window moved to the top-left corner, as a user drags it, to leave room right of it for the flash
+# windows. Then the snare cell of step 9 clicked on, and the kick of step 13 cycled through to off.
 xdotool windowmove "$(windows_named "Pelox KVT0" | awk '{ print $1; exit }')" 0 0
 sleep 0.5
 locate_editor "$editor_width" "$editor_height" "$log"
@@ -287,16 +287,13 @@ wait_gone "Clock Tick Matrix" || fail "the clock matrix stayed"
 stage "sound panel"
 # 4. The sound panel of track 1, from the track's sound button, closed by its Close button.
 "$probe" "$home/data" --size "$editor_width" "$editor_height" > "$home/editor.txt"
-if read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" sound 0 2> /dev/null); then
-    click_until "$x" "$y" window_shown "Sound Settings" || fail "the sound panel did not open"
-    read -r _ sound_x sound_y sound_w sound_h < <(wait_for_window "Sound Settings" 100) || fail "no sound panel"
-    sleep 0.5
-    import -window root "$screenshots/screenshot-e2e-sound-panel.png"
-    click_until $((sound_x + sound_w / 2)) $((sound_y + sound_h - 45)) window_gone "Sound Settings" \
-        || fail "the sound panel stayed"
-else
-    echo "the layout places no sound button: the sound panel is skipped"
-fi
+read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" sound 0)
+click_until "$x" "$y" window_shown "Sound Settings" || fail "the sound panel did not open"
+read -r _ sound_x sound_y sound_w sound_h < <(wait_for_window "Sound Settings" 100) || fail "no sound panel"
+sleep 0.5
+import -window root "$screenshots/screenshot-e2e-sound-panel.png"
+click_until $((sound_x + sound_w / 2)) $((sound_y + sound_h - 45)) window_gone "Sound Settings" \
+    || fail "the sound panel stayed"
 
 stage "play"
 # 5. Play, recorded.
@@ -395,10 +392,10 @@ expect_line "$home/saved-windows.txt" "fullscreen 0" || status=1
 expect_line "$home/saved-windows.txt" \
     "flash 0 100 0 $session_flash_x $session_flash_y $session_flash_width $session_flash_height" || status=1
 expect_line "$home/saved-windows.txt" "flash -1 100 0 $new_x $new_y $new_w $new_h" || status=1
-if "$fixture" sounds "$settings" > "$home/sounds.txt" 2> /dev/null; then
-    expect_line "$home/sounds.txt" "sound 0 [0-9]* $kit/Kick.wav" || status=1
-    expect_line "$home/sounds.txt" "sound 1 [0-9]* $kit/Snare.wav" || status=1
-fi
+"$fixture" sounds "$settings" > "$home/sounds.txt"
+expect_line "$home/sounds.txt" "sound 0 [1-9][0-9]* $kit/Kick.wav" || status=1
+expect_line "$home/sounds.txt" "sound 1 [1-9][0-9]* $kit/Snare.wav" || status=1
+[ "$(wc -l < "$home/sounds.txt")" -eq 2 ] || { echo "expected only the kick and the snare:"; cat "$home/sounds.txt"; status=1; }
 
 stage "restart"
 # 7. Started again: editor mode at the size the editor keeps (the builder raises a stored size to its start-up
