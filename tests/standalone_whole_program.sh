@@ -27,6 +27,7 @@ source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 onset_tool=$6 data_folder=$7 screenshots=$8
 started_at=$(date +%s)
+rm -f "$screenshots/screenshot-e2e-failure.png" # from an earlier run
 sample_rate=48000
 period=1024
 typed_bpm=100 # slow enough that each hit of a sound ends before its next one, as the onset finder needs
