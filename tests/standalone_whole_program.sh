@@ -41,6 +41,7 @@ cross_sound_tolerance=8
 # The session's flash window (track 1, 100 ms, not full screen) lies at 40,640 (400 x 300), over the editor's
 # corner; both flash windows are moved right of the editor, where they cover nothing of it.
 session_flash_width=400 session_flash_height=300
+session_flash_start_x=40 session_flash_start_y=640
 session_flash_x=1420 session_flash_y=440
 new_flash_x=1420 new_flash_y=20
 panel_width=400 panel_height=200        # the editor in full-screen mode
@@ -82,6 +83,7 @@ log=$home/program.log
 # stage <text>: prints the text with the seconds since the start, so a slow stage shows.
 stage() { echo "[$(($(date +%s) - started_at)) s] $1"; }
 fail() {
+    status=1
     echo "$1"
     import -window root "$screenshots/screenshot-e2e-failure.png" || true
     cat "$log"
@@ -186,7 +188,7 @@ import -window root "$screenshots/screenshot-e2e-fullscreen-panel.png"
 # The session's flash window was under the full-screen window too: it must show its own help text in white on
 # black again, not the interface's colours left behind by the window that covered it.
 flash_colour=$(convert "$screenshots/screenshot-e2e-fullscreen-panel.png" \
-    -crop "${session_flash_width}x${session_flash_height}+40+640" +repage -colorspace HSL -channel G -separate \
+    -crop "${session_flash_width}x${session_flash_height}+$session_flash_start_x+$session_flash_start_y" +repage -colorspace HSL -channel G -separate \
     -format '%[fx:mean]' info:)
 echo "mean saturation of the flash window after the full-screen window closed: $flash_colour"
 awk -v s="$flash_colour" 'BEGIN { exit !(s < 0.02) }' \
@@ -259,7 +261,8 @@ click_at $((panel_x + 214 + 36)) $((panel_y + 500 + 12))
 sleep 0.3
 xdotool key Down Down Return
 wait_for_window "Pelox KVT0 Flash Window" 100 2 > "$home/flash-windows.txt" || fail "no new flash window"
-new_flash=$(awk '$2 != 40 || $3 != 640 { print $1; exit }' "$home/flash-windows.txt")
+new_flash=$(awk -v x="$session_flash_start_x" -v y="$session_flash_start_y" '$2 != x || $3 != y { print $1; exit }' \
+    "$home/flash-windows.txt")
 [ -n "$new_flash" ] || fail "the new flash window is not told apart from the session's"
 sleep 0.5
 import -window root "$screenshots/screenshot-e2e-flash-new.png"
@@ -346,8 +349,12 @@ origin=$((kicks[0] - 1))
 near() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ]; }
 check_hits() {
     local name=$1 tolerance=$2 steps_name=$3 hits_name=$4
-    local -n steps=$steps_name hits=$hits_name
-    local expected=() bar position step i
+    local -n steps=$steps_name all_hits=$hits_name
+    local expected=() hits=() bar position step i
+    # A hit whose onset lies in the recording's last 2000 samples may or may not be found: left out on both sides.
+    for position in "${all_hits[@]}"; do
+        [ $((position + 2000)) -lt "$length" ] && hits+=("$position")
+    done
     for ((bar = 0; origin + bar * samples_per_bar < length; ++bar)); do
         for step in "${steps[@]}"; do
             position=$((origin + bar * samples_per_bar + step * samples_per_step))
