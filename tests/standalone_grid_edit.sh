@@ -81,24 +81,14 @@ pid=
 "$fixture" steps "$HOME/.config/Pelox KVT0.settings" > "$home/steps.txt"
 cat "$home/steps.txt"
 
-expect_row() {
-    local track=$1 expected=$2
-    local actual
-    actual=$(awk -v t="$track" '$1 == "track" && $2 == t { $1 = ""; $2 = ""; sub (/^ +/, ""); print }' "$home/steps.txt")
-    if [ "$actual" != "$expected" ]; then
-        echo "track $((track + 1)): expected '$expected', saved '$actual'"
-        return 1
-    fi
-}
-
 zeros="0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
 status=0
-expect_row 0 "127 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 | $zeros" || status=1
-expect_row 1 "0 0 127 0 0 0 0 0 0 0 0 0 0 0 0 0 | 0 0 127 0 0 0 0 0 0 0 0 0 0 0 0 0" || status=1
-expect_row 2 "0 0 0 0 60 0 0 0 0 0 0 0 0 0 0 0 | $zeros" || status=1
-expect_row 3 "0 0 0 0 0 0 0 0 127 127 127 127 127 127 127 127 | $zeros" || status=1
+expect_saved_row "$home/steps.txt" 0 "127 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 | $zeros" || status=1
+expect_saved_row "$home/steps.txt" 1 "0 0 127 0 0 0 0 0 0 0 0 0 0 0 0 0 | 0 0 127 0 0 0 0 0 0 0 0 0 0 0 0 0" || status=1
+expect_saved_row "$home/steps.txt" 2 "0 0 0 0 60 0 0 0 0 0 0 0 0 0 0 0 | $zeros" || status=1
+expect_saved_row "$home/steps.txt" 3 "0 0 0 0 0 0 0 0 127 127 127 127 127 127 127 127 | $zeros" || status=1
 for track in 4 5 6 7; do
-    expect_row "$track" "$zeros | $zeros" || status=1
+    expect_saved_row "$home/steps.txt" "$track" "$zeros | $zeros" || status=1
 done
 [ "$status" -eq 0 ] && echo "the saved steps are the ones the pointer wrote"
 exit "$status"

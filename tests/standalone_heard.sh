@@ -25,12 +25,7 @@ cross_sound_tolerance=8 # samples: kick against snare, whose lags before their o
 home=$(mktemp -d)
 pid= jack_pid= capture_pid=
 cleanup() {
-    for child in "$pid" "$capture_pid" "$jack_pid"; do
-        [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    done
-    for child in "$pid" "$capture_pid" "$jack_pid"; do
-        [ -n "$child" ] && wait "$child" 2>/dev/null || true
-    done
+    stop_processes "$pid" "$capture_pid" "$jack_pid"
     [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
 }
 trap cleanup EXIT
@@ -40,15 +35,7 @@ cp -r "$data_folder" "$home/data"
 "$registry" set "$home/data"
 "$fixture" session "$HOME/.config/Pelox KVT0.settings"
 
-# A server of this run's own, which the program and the JACK tools reach through JACK_DEFAULT_SERVER. In
-# synchronous mode each cycle waits for its clients, so a late wake-up delays a cycle instead of dropping one.
-export JACK_DEFAULT_SERVER="pelox-heard-$$-$RANDOM"
-export JACK_NO_AUDIO_RESERVATION=1
-jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 \
-    -d dummy --rate "$sample_rate" --period "$period" > "$home/jackd.log" 2>&1 &
-jack_pid=$!
-jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
-    || { echo "the JACK server did not start"; cat "$home/jackd.log"; exit 1; }
+start_jack_server pelox-heard "$sample_rate" "$period" "$home/jackd.log"
 
 "$probe" "$home/data" > "$home/layout.txt"
 read -r _ editor_width editor_height < <(grep '^editor ' "$home/layout.txt")
@@ -59,13 +46,7 @@ pid=$!
 
 locate_editor "$editor_width" "$editor_height" "$home/program.log"
 
-# The program's outputs must exist before the recorder can take them.
-for _ in $(seq 1 100); do
-    jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' && break
-    sleep 0.1
-done
-jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' \
-    || { echo "the program's JACK outputs did not appear"; jack_lsp; cat "$home/program.log"; exit 1; }
+wait_for_program_outputs "$home/program.log"
 
 jack_capture --daemon --recording-time "$recording_seconds" --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' \
     "$home/heard.wav" > "$home/jack_capture.log" 2>&1 &

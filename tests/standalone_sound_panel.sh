@@ -18,12 +18,7 @@ program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screen
 home=$(mktemp -d)
 pid= jack_pid= capture_pid=
 cleanup() {
-    for child in "$pid" "$capture_pid" "$jack_pid"; do
-        [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    done
-    for child in "$pid" "$capture_pid" "$jack_pid"; do
-        [ -n "$child" ] && wait "$child" 2>/dev/null || true
-    done
+    stop_processes "$pid" "$capture_pid" "$jack_pid"
     rm -rf "$home"
 }
 trap cleanup EXIT
@@ -40,13 +35,7 @@ kit="$home/data/Sounds/Pelox Kit"
 
 # An audio device that runs, so the audio thread serves the panel's requests and plays the auditions: a JACK
 # server of this run's own with the dummy driver.
-export JACK_DEFAULT_SERVER="pelox-sound-panel-$$-$RANDOM"
-export JACK_NO_AUDIO_RESERVATION=1
-jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate 48000 --period 1024 \
-    > "$home/jackd.log" 2>&1 &
-jack_pid=$!
-jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
-    || { echo "the JACK server did not start"; cat "$home/jackd.log"; exit 1; }
+start_jack_server pelox-sound-panel 48000 1024 "$home/jackd.log"
 
 "$probe" "$home/data" > "$home/grid.txt"
 read -r _ editor_width editor_height < <(grep '^editor ' "$home/grid.txt")
@@ -59,12 +48,7 @@ pid=$!
 locate_editor "$editor_width" "$editor_height" "$home/program.log"
 
 # What the program plays while the user browses is recorded.
-for _ in $(seq 1 100); do
-    jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' && break
-    sleep 0.1
-done
-jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' \
-    || { echo "the program's JACK outputs did not appear"; jack_lsp; cat "$home/program.log"; exit 1; }
+wait_for_program_outputs "$home/program.log"
 jack_capture --daemon --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' "$home/heard.wav" \
     > "$home/jack_capture.log" 2>&1 &
 capture_pid=$!

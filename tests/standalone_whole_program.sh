@@ -50,12 +50,7 @@ toggle_x=156 toggle_y=122 toggle_width=120 toggle_height=40
 home=$(mktemp -d)
 pid= jack_pid= capture_pid=
 cleanup() {
-    for child in "$pid" "$capture_pid" "$jack_pid"; do
-        [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    done
-    for child in "$pid" "$capture_pid" "$jack_pid"; do
-        [ -n "$child" ] && wait "$child" 2>/dev/null || true
-    done
+    stop_processes "$pid" "$capture_pid" "$jack_pid"
     [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
 }
 trap cleanup EXIT
@@ -67,13 +62,7 @@ settings="$HOME/.config/Pelox KVT0.settings"
 "$fixture" windows-session "$settings"
 kit="$home/data/Sounds/Pelox Kit"
 
-export JACK_DEFAULT_SERVER="pelox-whole-$$-$RANDOM"
-export JACK_NO_AUDIO_RESERVATION=1
-jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 \
-    -d dummy --rate "$sample_rate" --period "$period" > "$home/jackd.log" 2>&1 &
-jack_pid=$!
-jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
-    || { echo "the JACK server did not start"; cat "$home/jackd.log"; exit 1; }
+start_jack_server pelox-whole "$sample_rate" "$period" "$home/jackd.log"
 
 read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 "$probe" "$home/data" --full-screen "$screen_width" "$screen_height" > "$home/full-screen.txt"
@@ -301,10 +290,7 @@ click_until $((sound_x + sound_w / 2)) $((sound_y + sound_h - 45)) window_gone "
 
 stage "play"
 # 5. Play, recorded.
-for _ in $(seq 1 100); do
-    jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' && break
-    sleep 0.1
-done
+wait_for_program_outputs "$log"
 jack_capture --daemon --recording-time "$recording_seconds" --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' \
     "$home/heard.wav" > "$home/jack_capture.log" 2>&1 &
 capture_pid=$!
@@ -392,8 +378,8 @@ row_of() {
 expect_line() {
     grep -qx "$2" "$1" || { echo "expected \"$2\" in what was saved:"; cat "$1"; return 1; }
 }
-expect_line "$home/steps.txt" "track 0 $(row_of kick_steps)" || status=1
-expect_line "$home/steps.txt" "track 1 $(row_of snare_steps)" || status=1
+expect_saved_row "$home/steps.txt" 0 "$(row_of kick_steps)" || status=1
+expect_saved_row "$home/steps.txt" 1 "$(row_of snare_steps)" || status=1
 expect_line "$home/clock.txt" "bpm $typed_bpm" || status=1
 expect_line "$home/clock.txt" "sync 0" || status=1
 expect_line "$home/saved-windows.txt" "fullscreen 0" || status=1

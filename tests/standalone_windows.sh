@@ -22,12 +22,7 @@ toggle_x=156 toggle_y=122 toggle_width=120 toggle_height=40 # the panel's "Fulls
 home=$(mktemp -d)
 pid= jack_pid=
 cleanup() {
-    for child in "$pid" "$jack_pid"; do
-        [ -n "$child" ] && kill "$child" 2>/dev/null || true
-    done
-    for child in "$pid" "$jack_pid"; do
-        [ -n "$child" ] && wait "$child" 2>/dev/null || true
-    done
+    stop_processes "$pid" "$jack_pid"
     [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
 }
 trap cleanup EXIT
@@ -38,13 +33,7 @@ cp -r "$data_folder" "$home/data"
 settings="$HOME/.config/Pelox KVT0.settings"
 "$fixture" windows-session "$settings"
 
-export JACK_DEFAULT_SERVER="pelox-windows-$$-$RANDOM"
-export JACK_NO_AUDIO_RESERVATION=1
-jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate 48000 --period 1024 \
-    > "$home/jackd.log" 2>&1 &
-jack_pid=$!
-jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
-    || { echo "the JACK server did not start"; cat "$home/jackd.log"; exit 1; }
+start_jack_server pelox-windows 48000 1024 "$home/jackd.log"
 
 read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 "$probe" "$home/data" --full-screen "$screen_width" "$screen_height" > "$home/full-screen.txt"

@@ -50,3 +50,51 @@ quit_program() {
     fi
     wait "$program_pid" || true
 }
+
+# start_jack_server <name> <sample rate> <period> <log>: a JACK server of this run's own with the dummy driver,
+# which the program and the JACK tools reach through JACK_DEFAULT_SERVER; sets jack_pid. In synchronous mode each
+# cycle waits for its clients, so a late wake-up delays a cycle instead of dropping one.
+start_jack_server() {
+    export JACK_DEFAULT_SERVER="$1-$$-$RANDOM"
+    export JACK_NO_AUDIO_RESERVATION=1
+    jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate "$2" --period "$3" \
+        > "$4" 2>&1 &
+    jack_pid=$!
+    jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
+        || { echo "the JACK server did not start"; cat "$4"; return 1; }
+}
+
+# wait_for_program_outputs <program log>: waits (10 s at most) for the program's JACK outputs, which a recorder
+# needs before it can take them.
+wait_for_program_outputs() {
+    for _ in $(seq 1 100); do
+        jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' && return 0
+        sleep 0.1
+    done
+    echo "the program's JACK outputs did not appear"
+    jack_lsp
+    cat "$1"
+    return 1
+}
+
+# stop_processes <pid>...: stops each given process (empty ones are skipped) and waits for it.
+stop_processes() {
+    local child
+    for child in "$@"; do
+        [ -n "$child" ] && kill "$child" 2>/dev/null || true
+    done
+    for child in "$@"; do
+        [ -n "$child" ] && wait "$child" 2>/dev/null || true
+    done
+}
+
+# expect_saved_row <steps file> <track 0..7> <expected>: compares a track's line of "pelox_state_fixture steps"
+# (first halves, "|", second halves) with the expected values; says what differs.
+expect_saved_row() {
+    local actual
+    actual=$(awk -v t="$2" '$1 == "track" && $2 == t { $1 = ""; $2 = ""; sub (/^ +/, ""); print }' "$1")
+    if [ "$actual" != "$3" ]; then
+        echo "track $(($2 + 1)): expected '$3', saved '$actual'"
+        return 1
+    fi
+}
