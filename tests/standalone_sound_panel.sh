@@ -185,11 +185,22 @@ find_window_named() {
     xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\":" 'index($0, name) { print $1; exit }'
 }
 
-# Clicks into the "file:" box of the framework's own file chooser (the system has no chooser of its own here),
-# which lies above the chooser's buttons.
+# click_file_box <title>: clicks into the "file:" box of the framework's own file chooser of that title (the system
+# has no chooser of its own here), which lies above the chooser's buttons. The chooser's window can be made anew
+# just after it first shows (when it is put on top), so its id is looked up until its geometry can be read.
 click_file_box() {
-    local file_box_from_bottom=65
-    window_origin "$1"
+    local file_box_from_bottom=65 id= geometry=
+    for _ in $(seq 1 50); do
+        id=$(find_window_named "$1")
+        [ -n "$id" ] && geometry=$(xwininfo -id "$id" 2>/dev/null) && break
+        geometry=
+        sleep 0.1
+    done
+    [ -n "$geometry" ] || fail "the window \"$1\" cannot be found"
+    win_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
+    win_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
+    win_w=$(awk '/Width:/ { print $2 }' <<< "$geometry")
+    win_h=$(awk '/Height:/ { print $2 }' <<< "$geometry")
     xdotool mousemove --sync "$((win_x + win_w / 2))" "$((win_y + win_h - file_box_from_bottom))" click 1
     sleep 0.3
 }
@@ -223,7 +234,7 @@ xdotool key Return
 save_window=$(wait_for_window "Export Sound Map(s)")
 [ -n "$save_window" ] || fail "the export chooser did not open"
 sleep 0.5
-click_file_box "$save_window"
+click_file_box "Export Sound Map(s)"
 xdotool type --delay 20 "Kick.PKVT1SoundMap"
 import -window root "${screenshots}-export-chooser.png"
 xdotool key Return
@@ -242,7 +253,7 @@ xdotool mousemove --sync "$((panel_x + 187 + 40))" "$((panel_y + 375 + 12))" cli
 open_window=$(wait_for_window "Import Sound Map(s)")
 [ -n "$open_window" ] || fail "the import chooser did not open"
 sleep 0.5
-click_file_box "$open_window"
+click_file_box "Import Sound Map(s)"
 xdotool type --delay 20 "$(basename "$map_file")" # the chooser opens in the data folder's "Sound Maps"
 xdotool key Return
 wait_until_gone "Import Sound Map(s)" || fail "the import chooser did not close"
