@@ -38,31 +38,6 @@ start_jack_server pelox-windows 48000 1024 "$home/jackd.log"
 read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 "$probe" "$home/data" --full-screen "$screen_width" "$screen_height" > "$home/full-screen.txt"
 
-# Windows with this exact title (not the class name that every window of the program shows beside its title),
-# with their geometry: "<id> <x> <y> <width> <height>" per line.
-# Windows come and go while the tree is read, so a failed query only means "none" (never an error).
-windows_named() {
-    local tree id
-    tree=$(xwininfo -root -tree 2>/dev/null) || true
-    for id in $(awk -v title="\"$1\": " 'index ($0, title) { print $1 }' <<< "$tree"); do
-        { xwininfo -id "$id" 2>/dev/null || true; } | awk -v id="$id" '/Absolute upper-left X/ { x = $4 }
-            /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w > 1) print id, x, y, w, h }'
-    done
-}
-
-# Waits up to 30 s for a window of this title at least this wide; prints its line of windows_named.
-wait_for_window() {
-    local title=$1 min_width=$2 line
-    for _ in $(seq 1 300); do
-        line=$(windows_named "$title" | awk -v m="$min_width" '$4 >= m && ! found { print; found = 1 }')
-        [ -n "$line" ] && { echo "$line"; return 0; }
-        sleep 0.1
-    done
-    echo "no window \"$title\" of width $min_width or more appeared; the windows:" >&2
-    xwininfo -root -tree | grep '"Pelox' >&2
-    return 1
-}
-
 # True while a window of the program's title covers nine tenths of the screen's width: the full-screen window.
 full_screen_window_exists() {
     [ -n "$(windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m')" ]

@@ -98,3 +98,28 @@ expect_saved_row() {
         return 1
     fi
 }
+
+# Windows with this exact title, with their geometry: "<id> <x> <y> <width> <height>" per line. Windows come
+# and go while the tree is read, so a failed query only means "none".
+windows_named() {
+    local tree id
+    tree=$(xwininfo -root -tree 2>/dev/null) || true
+    for id in $(awk -v title="\"$1\": " 'index ($0, title) { print $1 }' <<< "$tree"); do
+        { xwininfo -id "$id" 2>/dev/null || true; } | awk -v id="$id" '/Absolute upper-left X/ { x = $4 }
+            /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w > 1) print id, x, y, w, h }'
+    done
+}
+
+# wait_for_window <title> <min width> [count]: waits up to 30 s until at least <count> (default 1) windows of
+# that title and width exist; prints their lines.
+wait_for_window() {
+    local title=$1 min_width=$2 count=${3:-1} lines
+    for _ in $(seq 1 300); do
+        lines=$(windows_named "$title" | awk -v m="$min_width" '$4 >= m')
+        [ -n "$lines" ] && [ "$(wc -l <<< "$lines")" -ge "$count" ] && { echo "$lines"; return 0; }
+        sleep 0.1
+    done
+    echo "no $count window(s) \"$title\" of width $min_width or more appeared; the windows:" >&2
+    xwininfo -root -tree | grep '"Pelox\|"Global\|"Clock\|"Sound' >&2 || true
+    return 1
+}
