@@ -13,10 +13,7 @@ program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screen
 home=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
-export HOME=$home
-mkdir -p "$HOME/.config"
-cp -r "$data_folder" "$home/data"
-"$registry" set "$home/data"
+start_in_fresh_home "$data_folder" "$registry"
 
 # Where the cells are, in the editor's coordinates, from the same layout the program uses.
 "$probe" "$home/data" > "$home/grid.txt"

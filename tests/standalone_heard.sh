@@ -29,10 +29,7 @@ cleanup() {
     [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
 }
 trap cleanup EXIT
-export HOME=$home
-mkdir -p "$HOME/.config"
-cp -r "$data_folder" "$home/data"
-"$registry" set "$home/data"
+start_in_fresh_home "$data_folder" "$registry"
 "$fixture" session "$HOME/.config/Pelox KVT0.settings"
 
 start_jack_server pelox-heard "$sample_rate" "$period" "$home/jackd.log"

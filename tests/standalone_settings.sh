@@ -18,10 +18,7 @@ skin=${9:-}
 home=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
-export HOME=$home
-mkdir -p "$HOME/.config"
-cp -r "$data_folder" "$home/data"
-"$registry" set "$home/data"
+start_in_fresh_home "$data_folder" "$registry"
 if [ -n "$skin" ]; then
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="Skin" val="%s"/>\n</PROPERTIES>\n' \
         "$skin" > "$home/data/Pelox KVT0 Settings.xml"

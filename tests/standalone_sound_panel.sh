@@ -22,10 +22,7 @@ cleanup() {
     rm -rf "$home"
 }
 trap cleanup EXIT
-export HOME=$home
-mkdir -p "$HOME/.config"
-cp -r "$data_folder" "$home/data"
-"$registry" set "$home/data"
+start_in_fresh_home "$data_folder" "$registry"
 if [ -n "$skin" ]; then
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="Skin" val="%s"/>\n</PROPERTIES>\n' \
         "$skin" > "$home/data/Pelox KVT0 Settings.xml"

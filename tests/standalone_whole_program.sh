@@ -54,10 +54,7 @@ cleanup() {
     [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
 }
 trap cleanup EXIT
-export HOME=$home
-mkdir -p "$HOME/.config"
-cp -r "$data_folder" "$home/data"
-"$registry" set "$home/data"
+start_in_fresh_home "$data_folder" "$registry"
 settings="$HOME/.config/Pelox KVT0.settings"
 "$fixture" windows-session "$settings"
 kit="$home/data/Sounds/Pelox Kit"

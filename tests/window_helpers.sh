@@ -123,3 +123,12 @@ wait_for_window() {
     xwininfo -root -tree | grep '"Pelox\|"Global\|"Clock\|"Sound' >&2 || true
     return 1
 }
+
+# start_in_fresh_home <data folder> <registry tool>: makes $home the program's home (settings in
+# $home/.config) and points it at a fresh copy of the data folder in $home/data.
+start_in_fresh_home() {
+    export HOME=$home
+    mkdir -p "$HOME/.config"
+    cp -r "$1" "$home/data"
+    "$2" set "$home/data"
+}

@@ -2,6 +2,7 @@
 // writes the matrix the clock reads and every release asks for a restart. Built with ThreadSanitizer by
 // tools/run-tsan.sh, which fails on any race; in the ordinary build the matrix ends as it started.
 
+#include "HostAudioThread.h"
 #include "MouseEventBuilder.h"
 #include "ProcessorHarness.h"
 
@@ -9,9 +10,6 @@
 #include "ui/windows/PClockMatrix.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 TEST (ClockMatrixConcurrency, DragsAndRestartsWhileTheAudioThreadPlaysTheMatrix)
 {
@@ -29,28 +27,7 @@ TEST (ClockMatrixConcurrency, DragsAndRestartsWhileTheAudioThreadPlaysTheMatrix)
     PClockMatrix matrix (p, lookAndFeel);
     matrix.helpText.clear();
 
-    std::atomic<bool> keepRunning { true };
-    std::atomic<int> blocks { 0 };
-    std::thread audioThread (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-
-            while (keepRunning.load())
-            {
-                buffer.clear();
-                midi.clear();
-
-                {
-                    const juce::ScopedLock callbackLock (p.getCallbackLock());
-                    p.processBlock (buffer, midi);
-                }
-
-                blocks.fetch_add (1);
-                std::this_thread::yield();
-            }
-        });
+    HostAudioThread audio (p, blockSize);
 
     const auto left = juce::ModifierKeys::leftButtonModifier;
 
@@ -68,11 +45,8 @@ TEST (ClockMatrixConcurrency, DragsAndRestartsWhileTheAudioThreadPlaysTheMatrix)
         matrix.mouseUp (makeMouseEvent (matrix, end, start, left));
     }
 
-    while (blocks.load() < 2)
-        std::this_thread::yield();
-
-    keepRunning.store (false);
-    audioThread.join();
+    audio.waitForBlocks (2);
+    audio.stop();
 
     for (int tick = 0; tick < EngineLimits::ticksPerBar; ++tick)
         EXPECT_EQ ((bool) p.sequencer.clockMatrix[tick], tick % PClockMatrix::defaultTickSpacing == 0) << tick;

@@ -4,6 +4,7 @@
 // clear-all and transport requests. Built with ThreadSanitizer by tools/run-tsan.sh, which fails on any race;
 // in the ordinary build the invariants at the end still hold.
 
+#include "HostAudioThread.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -85,66 +86,6 @@ namespace
         if (blockIndex % 16 == 0)
             midi.addEvent (juce::MidiMessage::controllerEvent (1, startStopController, 127), 60);
     }
-
-    /** Renders blocks as a host's audio callback does until told to stop: under the callback lock, and silence
-        instead of processBlock while processing is suspended. */
-    class AudioThread
-    {
-    public:
-        explicit AudioThread (PeloxKvt1AudioProcessor& processorToRun) : processor (processorToRun)
-        {
-            thread = std::thread ([this] { run(); });
-        }
-
-        ~AudioThread() { stop(); }
-
-        void stop()
-        {
-            keepRunning.store (false);
-
-            if (thread.joinable())
-                thread.join();
-        }
-
-        std::atomic<int> blocksProcessed { 0 };
-        std::atomic<int> samplesNotFinite { 0 };
-
-    private:
-        void run()
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (hostMidiReserveBytes); // the host's own events never grow it here
-
-            for (int blockIndex = 0; keepRunning.load(); ++blockIndex)
-            {
-                buffer.clear();
-                midi.clear();
-                fillBlockMidi (midi, blockIndex);
-
-                {
-                    const juce::ScopedLock callbackLock (processor.getCallbackLock());
-
-                    if (processor.isSuspended())
-                        continue;
-
-                    processor.processBlock (buffer, midi);
-                }
-
-                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        if (! std::isfinite (buffer.getSample (channel, i)))
-                            samplesNotFinite.fetch_add (1);
-
-                blocksProcessed.fetch_add (1);
-                std::this_thread::yield(); // the message thread must get the lock in between
-            }
-        }
-
-        PeloxKvt1AudioProcessor& processor;
-        std::atomic<bool> keepRunning { true };
-        std::thread thread;
-    };
 
     juce::MemoryBlock saveState (PeloxKvt1AudioProcessor& p)
     {
@@ -334,7 +275,7 @@ TEST_F (ConcurrencyTest, MessageThreadWorkWhileMidiDrivesTheAudioThread)
     p.sequencer.useInternalBpm = true;
     p.sequencer.internalBpm = 999; // as many 1/32 events per block as the clock can give
 
-    AudioThread audio (p);
+    HostAudioThread audio (p, blockSize, fillBlockMidi, hostMidiReserveBytes);
     int roundTrips = 0;
 
     for (int i = 0; i < iterations; ++i)

@@ -1,6 +1,7 @@
 // A sound map put into the processor while an audio thread plays, as a host runs it: blocks under the
 // processor's callback lock, none while processing is suspended.
 
+#include "HostAudioThread.h"
 #include "ProcessorHarness.h"
 #include "SoundMapBuilder.h"
 
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 TEST (SoundMapImportWhilePlaying, TheAudioThreadServesTheClearAllAndThenPlaysTheNewData)
@@ -37,25 +37,7 @@ TEST (SoundMapImportWhilePlaying, TheAudioThreadServesTheClearAllAndThenPlaysThe
     auto contents = SoundMapFile::readData (in, -1);
     ASSERT_TRUE (contents.succeeded()) << contents.error;
 
-    std::atomic<bool> running { true };
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, 32);
-            juce::MidiBuffer midi;
-
-            while (running.load())
-            {
-                {
-                    const juce::ScopedLock callbackLock (processor.getCallbackLock());
-
-                    if (! processor.isSuspended())
-                        processor.processBlock (buffer, midi);
-                }
-
-                std::this_thread::yield(); // the message thread must get the lock in between
-            }
-        });
+    HostAudioThread audio (processor, 32);
 
     const bool served = SoundMapInstall::replaceAllSounds (processor, contents);
 
@@ -63,8 +45,7 @@ TEST (SoundMapImportWhilePlaying, TheAudioThreadServesTheClearAllAndThenPlaysThe
     while (processor.hasPendingSoundRequests())
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-    running.store (false);
-    audio.join();
+    audio.stop();
 
     EXPECT_TRUE (served);
     auto& track = processor.sequencer.tracks[0];

@@ -3,6 +3,7 @@
 // the requests. Built with ThreadSanitizer by tools/run-tsan.sh, which fails on any race; in the ordinary build
 // the lists end as the requests left them, with nothing pending.
 
+#include "HostAudioThread.h"
 #include "ProcessorHarness.h"
 
 #include "ui/sounds/PFilePreviewComponent.h"
@@ -10,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 TEST (SoundPanelConcurrency, InsertPreviewLoopDecayAndRemovalsWhileTheAudioThreadPlays)
 {
@@ -53,30 +52,7 @@ TEST (SoundPanelConcurrency, InsertPreviewLoopDecayAndRemovalsWhileTheAudioThrea
         writer->writeFromAudioSampleBuffer (samples, 0, toneFrames);
     }
 
-    std::atomic<bool> keepRunning { true };
-    std::atomic<int> blocks { 0 };
-    std::thread audioThread (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-
-            while (keepRunning.load())
-            {
-                buffer.clear();
-                midi.clear();
-
-                {
-                    const juce::ScopedLock callbackLock (p.getCallbackLock());
-
-                    if (! p.isSuspended())
-                        p.processBlock (buffer, midi);
-                }
-
-                blocks.fetch_add (1);
-                std::this_thread::yield(); // the message thread must get the lock in between
-            }
-        });
+    HostAudioThread audio (p, blockSize);
 
     PFilePreviewComponent preview (p);
     int expectedSounds[tracksUsed] {};
@@ -112,11 +88,8 @@ TEST (SoundPanelConcurrency, InsertPreviewLoopDecayAndRemovalsWhileTheAudioThrea
 
     EXPECT_TRUE (p.waitForSoundRequests()) << "the audio thread serves every request";
 
-    while (blocks.load() < 2)
-        std::this_thread::yield();
-
-    keepRunning.store (false);
-    audioThread.join();
+    audio.waitForBlocks (2);
+    audio.stop();
 
     for (int t = 0; t < tracksUsed; ++t)
     {
