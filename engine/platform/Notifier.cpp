@@ -105,6 +105,15 @@ Notifier::ModalSeam& Notifier::seam()
     return realSeam;
 }
 
+int Notifier::runDialogOnTop (juce::AlertWindow& dialog, juce::LookAndFeel* lookAndFeel)
+{
+    dialog.setAlwaysOnTop (true);
+    dialog.setLookAndFeel (lookAndFeel);
+    const int result = seam().runDialog (dialog);
+    dialog.setLookAndFeel (nullptr);
+    return result;
+}
+
 Notifier::ModalSeam* Notifier::setSeam (ModalSeam* newSeam)
 {
     return std::exchange (installedSeam(), newSeam);

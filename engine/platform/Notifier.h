@@ -10,6 +10,7 @@ namespace juce
     class FileBrowserComponent;
     class FileChooserDialogBox;
     class FilePreviewComponent;
+    class LookAndFeel;
     class PopupMenu;
 } // namespace juce
 
@@ -90,6 +91,10 @@ namespace Notifier
 
     /** The installed seam, or the real one. */
     ModalSeam& seam();
+
+    /** Runs a dialog through the seam as the program's dialogs run: always on top, in the given look and feel
+        (null: the default), which is taken off it again afterwards. Returns the dialog's result. */
+    int runDialogOnTop (juce::AlertWindow& dialog, juce::LookAndFeel* lookAndFeel);
 
     /** Installs a seam (null: the real one again) and returns the one installed before (null: the real one). */
     ModalSeam* setSeam (ModalSeam* newSeam);

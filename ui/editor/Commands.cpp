@@ -207,9 +207,6 @@ void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()
         juce::AlertWindow window (juce::String (productName) + " Help", {}, juce::MessageBoxIconType::NoIcon);
         window.addCustomComponent (text.get());
         window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window.setAlwaysOnTop (true);
-        window.setLookAndFeel (lookAndFeel.get());
-        Notifier::seam().runDialog (window);
-        window.setLookAndFeel (nullptr);
+        Notifier::runDialogOnTop (window, lookAndFeel.get());
     }
 }

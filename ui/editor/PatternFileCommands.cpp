@@ -53,10 +53,7 @@ void PatternFileCommands::exportPattern (PeloxKvt1AudioProcessor& processor, juc
         window.getComboBoxComponent ("Tracks")->setSelectedItemIndex (initialChoiceIndex, juce::dontSendNotification);
         window.addButton ("Export", 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        window.setAlwaysOnTop (true);
-        window.setLookAndFeel (lookAndFeel);
-        const int result = Notifier::seam().runDialog (window);
-        window.setLookAndFeel (nullptr);
+        const int result = Notifier::runDialogOnTop (window, lookAndFeel);
 
         if (result == 0)
             return;

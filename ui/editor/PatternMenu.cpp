@@ -112,10 +112,7 @@ namespace
                               "Next Pattern (use Previous for the previous pattern)");
         window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        window.setAlwaysOnTop (true);
-        window.setLookAndFeel (lookAndFeel);
-        const int result = Notifier::seam().runDialog (window);
-        window.setLookAndFeel (nullptr);
+        const int result = Notifier::runDialogOnTop (window, lookAndFeel);
 
         if (result == 0)
             return;

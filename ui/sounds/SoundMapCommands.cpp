@@ -34,11 +34,7 @@ namespace
         tracks->setSelectedId (panelTrack + 1, juce::dontSendNotification);
         options.addButton ("Export", exportResult, juce::KeyPress (juce::KeyPress::returnKey));
         options.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        options.setAlwaysOnTop (true);
-        options.setLookAndFeel (lookAndFeel);
-
-        const int result = Notifier::seam().runDialog (options);
-        options.setLookAndFeel (nullptr);
+        const int result = Notifier::runDialogOnTop (options, lookAndFeel);
         return result == exportResult ? tracks->getSelectedId() : 0;
     }
 } // namespace

@@ -104,7 +104,6 @@ void FullScreenFlashWindow::showOptions()
         flashTrack = 0;
 
     juce::AlertWindow options ("Flash Window Options", {}, juce::MessageBoxIconType::NoIcon);
-    options.setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
 
     juce::StringArray trackNames;
 
@@ -123,10 +122,7 @@ void FullScreenFlashWindow::showOptions()
     options.addTextEditor ("BackColour", colourText (backColour), "Back Colour (AARRGGBB): ");
     options.addButton ("Save", saveResult, juce::KeyPress (juce::KeyPress::returnKey));
     options.addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
-    options.setAlwaysOnTop (true);
-
-    const int result = Notifier::seam().runDialog (options);
-    options.setLookAndFeel (nullptr);
+    const int result = Notifier::runDialogOnTop (options, &juce::LookAndFeel::getDefaultLookAndFeel());
 
     if (result == cancelResult)
         return;
