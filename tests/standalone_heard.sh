@@ -45,16 +45,7 @@ locate_editor "$editor_width" "$editor_height" "$home/program.log"
 
 wait_for_program_outputs "$home/program.log"
 
-jack_capture --daemon --recording-time "$recording_seconds" --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' \
-    "$home/heard.wav" > "$home/jack_capture.log" 2>&1 &
-capture_pid=$!
-for _ in $(seq 1 100); do
-    jack_lsp -c 'Pelox KVT0:out_2' 2>/dev/null | grep -q jack_capture \
-        && jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture && break
-    sleep 0.1
-done
-jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture \
-    || { echo "jack_capture did not connect"; cat "$home/jack_capture.log"; exit 1; }
+start_recording "$home/heard.wav" "$home/jack_capture.log" "$recording_seconds"
 sleep 0.5 # the first paint and the editor's first timer tick; some silence before the first hit
 
 # The centre of a rectangle of the layout, on the screen.

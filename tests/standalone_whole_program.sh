@@ -263,15 +263,7 @@ click_until $((sound_x + sound_w / 2)) $((sound_y + sound_h - 45)) window_gone "
 stage "play"
 # 5. Play, recorded.
 wait_for_program_outputs "$log"
-jack_capture --daemon --recording-time "$recording_seconds" --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' \
-    "$home/heard.wav" > "$home/jack_capture.log" 2>&1 &
-capture_pid=$!
-for _ in $(seq 1 100); do
-    jack_lsp -c 'Pelox KVT0:out_2' 2>/dev/null | grep -q jack_capture \
-        && jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture && break
-    sleep 0.1
-done
-jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture || fail "jack_capture did not connect"
+start_recording "$home/heard.wav" "$home/jack_capture.log" "$recording_seconds" || fail "jack_capture did not connect"
 sleep 0.3
 read -r play_x play_y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" button play)
 click_at "$play_x" "$play_y"

@@ -132,3 +132,21 @@ start_in_fresh_home() {
     cp -r "$1" "$home/data"
     "$2" set "$home/data"
 }
+
+# start_recording <wav> <log> [seconds]: records the program's two JACK outputs with jack_capture (for that many
+# seconds, else until stopped); sets capture_pid and returns once both ports are connected (1 when they are not
+# within 10 s).
+start_recording() {
+    local duration=()
+    [ -n "${3:-}" ] && duration=(--recording-time "$3")
+    jack_capture --daemon "${duration[@]}" --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' "$1" > "$2" 2>&1 &
+    capture_pid=$!
+    for _ in $(seq 1 100); do
+        jack_lsp -c 'Pelox KVT0:out_2' 2>/dev/null | grep -q jack_capture \
+            && jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture && return 0
+        sleep 0.1
+    done
+    echo "jack_capture did not connect"
+    cat "$2"
+    return 1
+}
