@@ -5,6 +5,7 @@
 # Usage: standalone_screenshot.sh <program> <registry tool> <data folder> <skin name | --no-data-folder> <out.png>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
 set -euo pipefail
+source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 registry=$2 data_folder=$3 skin=$4 screenshot=$5
 home=$(mktemp -d)
@@ -33,7 +34,7 @@ pid=$!
 # gives it its own, so the geometry is read again at every try below.
 smallest_side=200
 locate_window() {
-    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0"/ { print $1; exit }')
+    window=$(awk '/"Pelox KVT0"/ { print $1; exit }' <<< "$(window_tree)")
     [ -n "$window" ] || return 1
     geometry=$(xwininfo -id "$window" 2>/dev/null) || return 1
     x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")

@@ -40,7 +40,7 @@ sleep 1 # the first paint and the editor's first timer tick
 find_window() {
     local title=$1 id= geometry=
     for _ in $(seq 1 100); do
-        id=$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$title\"" 'index ($0, t) { print $1; exit }')
+        id=$(awk -v t="\"$title\"" 'index ($0, t) { print $1; exit }' <<< "$(window_tree)")
         if [ -n "$id" ] && geometry=$(xwininfo -id "$id" 2>/dev/null); then
             win_w=$(awk '/Width:/ { print $2 }' <<< "$geometry")
             win_h=$(awk '/Height:/ { print $2 }' <<< "$geometry")
@@ -58,7 +58,7 @@ find_window() {
 # wait_gone <title>: waits (10 s at most) until no window of that title is left.
 wait_gone() {
     for _ in $(seq 1 100); do
-        xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\"" || return 0
+        grep -qF "\"$1\"" <<< "$(window_tree)" || return 0
         sleep 0.1
     done
     echo "the window \"$1\" did not close"
@@ -71,8 +71,7 @@ locate_panel() {
     find_window "Global Settings"
     sleep 0.5 # its first paint
     import -window root "$home/shot.png"
-    read -r panel_x panel_y < <(convert "$home/shot.png" -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage txt:- |
-        awk '/#323E44/ { split ($1, p, /[,:]/); print p[1], p[2]; exit }')
+    read -r panel_x panel_y < <(first_pixel_of "$home/shot.png" "${win_w}x${win_h}+${win_x}+${win_y}" "#323E44")
     [ -n "${panel_y:-}" ] || { echo "no settings panel inside the window"; return 1; }
     panel_x=$((win_x + panel_x)) panel_y=$((win_y + panel_y))
     echo "settings window ${win_w}x$win_h at $win_x,$win_y; panel at $panel_x,$panel_y"
@@ -84,7 +83,7 @@ click_until_gone() {
     for _ in 1 2 3; do
         xdotool mousemove --sync "$1" "$2" click 1
         for _ in $(seq 1 30); do
-            xwininfo -root -tree 2>/dev/null | grep -qF "\"$3\"" || return 0
+            grep -qF "\"$3\"" <<< "$(window_tree)" || return 0
             sleep 0.1
         done
     done

@@ -51,7 +51,7 @@ sleep 1 # the first paint and the editor's first timer tick
 
 # find_window <awk pattern>: the id of the first top-level window whose xwininfo line matches, or nothing.
 find_window() {
-    xwininfo -root -tree 2>/dev/null | awk -v pattern="$1" '$0 ~ pattern { print $1; exit }'
+    awk -v pattern="$1" '$0 ~ pattern { print $1; exit }' <<< "$(window_tree)"
 }
 
 # window_origin <id>: sets win_x, win_y, win_w and win_h.
@@ -171,7 +171,7 @@ PYTHON
 
 # The id of the first top-level window with exactly this title, or nothing.
 find_window_named() {
-    xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\":" 'index($0, name) { print $1; exit }'
+    awk -v name="\"$1\":" 'index($0, name) { print $1; exit }' <<< "$(window_tree)"
 }
 
 # click_file_box <title>: clicks into the "file:" box of the framework's own file chooser of that title (the system

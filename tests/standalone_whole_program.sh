@@ -168,7 +168,7 @@ sleep 0.5
 stage "editing steps"
 # 2. The window moved to the top-left corner, as a user drags it, to leave room right of it for the flash
 # windows. Then the snare cell of step 9 clicked on, and the kick of step 13 cycled through to off.
-xdotool windowmove "$(windows_named "Pelox KVT0" | awk '{ print $1; exit }')" 0 0
+xdotool windowmove "$(windows_named "Pelox KVT0" | awk 'NR == 1 { print $1 }')" 0 0
 sleep 0.5
 locate_editor "$editor_width" "$editor_height" "$log"
 read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" cell 1 8)
@@ -190,8 +190,7 @@ open_settings() {
     read -r _ win_x win_y win_w win_h < <(wait_for_window "Global Settings" 100) || fail "no settings window"
     sleep 0.5 # its first paint
     import -window root "$home/shot.png"
-    read -r panel_x panel_y < <(convert "$home/shot.png" -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage txt:- |
-        awk '/#323E44/ { split ($1, p, /[,:]/); print p[1], p[2]; exit }')
+    read -r panel_x panel_y < <(first_pixel_of "$home/shot.png" "${win_w}x${win_h}+${win_x}+${win_y}" "#323E44")
     [ -n "${panel_y:-}" ] || fail "no settings panel inside its window"
     panel_x=$((win_x + panel_x)) panel_y=$((win_y + panel_y))
 }

@@ -1,5 +1,29 @@
 # Sourced by the window tests.
 
+# A command that fails where "set -e" ends the test says so: which command, its status and its line, so that no
+# test ends without a word.
+set -o errtrace
+trap 'echo "stopped: \"$BASH_COMMAND\" failed with status $? (${BASH_SOURCE[0]##*/}, line $LINENO)" >&2' ERR
+
+# window_tree: the window tree as "xwininfo -root -tree" prints it. Windows come and go while the tree is walked,
+# and one that vanishes midway makes xwininfo fail: what it printed up to then is the answer, never a failure.
+# Readers take the whole tree as a string, so none of them can stop xwininfo halfway with a closed pipe either.
+window_tree() {
+    xwininfo -root -tree 2>/dev/null || true
+}
+
+# first_pixel_of <png> <region WxH+X+Y> <colour #RRGGBB>: "x y" of the region's first pixel of that colour, relative
+# to the region, or nothing.
+first_pixel_of() {
+    convert "$1" -crop "$2" +repage txt:- \
+        | awk -v colour="$3" '! found && index ($0, colour) { split ($1, p, /[,:]/); print p[1], p[2]; found = 1 }'
+}
+
+# jack_ports [jack_lsp options]: the JACK server's ports (with -c, their connections); nothing while it has none.
+jack_ports() {
+    jack_lsp "$@" 2>/dev/null || true
+}
+
 # locate_editor <editor width> <editor height> <log>: waits for the program's window to reach the editor's size
 # plus its frame (it appears first at a small size) and sets editor_x and editor_y to the editor's top-left corner
 # on the screen: the editor fills the window below its title bar, inside a frame as thick at the sides as at the
@@ -9,7 +33,7 @@ locate_editor() {
     local window= geometry= width=0 height=0
     for _ in $(seq 1 300); do
         # The title, not the class name that every window of the program shows beside it.
-        window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pelox KVT0": / { print $1; exit }')
+        window=$(awk '/"Pelox KVT0": / { print $1; exit }' <<< "$(window_tree)")
         if [ -n "$window" ] && geometry=$(xwininfo -id "$window" 2>/dev/null); then
             width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
             height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
@@ -68,7 +92,7 @@ start_jack_server() {
 # needs before it can take them.
 wait_for_program_outputs() {
     for _ in $(seq 1 100); do
-        jack_lsp 2>/dev/null | grep -q '^Pelox KVT0:out_2$' && return 0
+        grep -q '^Pelox KVT0:out_2$' <<< "$(jack_ports)" && return 0
         sleep 0.1
     done
     echo "the program's JACK outputs did not appear"
@@ -103,7 +127,7 @@ expect_saved_row() {
 # and go while the tree is read, so a failed query only means "none".
 windows_named() {
     local tree id
-    tree=$(xwininfo -root -tree 2>/dev/null) || true
+    tree=$(window_tree)
     for id in $(awk -v title="\"$1\": " 'index ($0, title) { print $1 }' <<< "$tree"); do
         { xwininfo -id "$id" 2>/dev/null || true; } | awk -v id="$id" '/Absolute upper-left X/ { x = $4 }
             /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w > 1) print id, x, y, w, h }'
@@ -120,7 +144,7 @@ wait_for_window() {
         sleep 0.1
     done
     echo "no $count window(s) \"$title\" of width $min_width or more appeared; the windows:" >&2
-    xwininfo -root -tree | grep '"Pelox\|"Global\|"Clock\|"Sound' >&2 || true
+    grep '"Pelox\|"Global\|"Clock\|"Sound' <<< "$(window_tree)" >&2 || true
     return 1
 }
 
@@ -142,8 +166,8 @@ start_recording() {
     jack_capture --daemon "${duration[@]}" --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' "$1" > "$2" 2>&1 &
     capture_pid=$!
     for _ in $(seq 1 100); do
-        jack_lsp -c 'Pelox KVT0:out_2' 2>/dev/null | grep -q jack_capture \
-            && jack_lsp -c 'Pelox KVT0:out_1' 2>/dev/null | grep -q jack_capture && return 0
+        grep -q jack_capture <<< "$(jack_ports -c 'Pelox KVT0:out_2')" \
+            && grep -q jack_capture <<< "$(jack_ports -c 'Pelox KVT0:out_1')" && return 0
         sleep 0.1
     done
     echo "jack_capture did not connect"
