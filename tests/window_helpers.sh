@@ -42,7 +42,8 @@ locate_editor() {
         sleep 0.1
     done
     if [ "$width" -lt "$editor_width" ]; then
-        echo "no window of the editor's size appeared"
+        echo "no window of the editor's size (${editor_width}x$editor_height) appeared; the program's windows:"
+        grep '"Pelox KVT0")' <<< "$(window_tree)" || true
         cat "$log"
         return 1
     fi
