@@ -55,16 +55,6 @@ find_window() {
     return 1
 }
 
-# wait_gone <title>: waits (10 s at most) until no window of that title is left.
-wait_gone() {
-    for _ in $(seq 1 100); do
-        grep -qF "\"$1\"" <<< "$(window_tree)" || return 0
-        sleep 0.1
-    done
-    echo "the window \"$1\" did not close"
-    return 1
-}
-
 # The settings panel's top-left corner on the screen: its first pixel of the panel's own background colour
 # inside the "Global Settings" window.
 locate_panel() {

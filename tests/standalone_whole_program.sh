@@ -76,47 +76,6 @@ fail() {
     exit 1
 }
 
-# wait_gone <title>: waits up to 10 s until no window of that title is left.
-wait_gone() {
-    for _ in $(seq 1 100); do
-        [ -z "$(windows_named "$1")" ] && return 0
-        sleep 0.1
-    done
-    echo "the window \"$1\" did not close"
-    return 1
-}
-
-full_screen_window_exists() {
-    [ -n "$(windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m')" ]
-}
-
-# click_at <x> <y>: a click there. A move with --sync to where the pointer already is waits for a motion that
-# never comes, so the pointer only moves when it is elsewhere.
-click_at() {
-    local here
-    here=$(xdotool getmouselocation | awk '{ sub (/x:/, "", $1); sub (/y:/, "", $2); print $1, $2 }')
-    [ "$here" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
-    xdotool click 1
-    sleep 0.6 # longer than a double click's interval
-}
-
-# click_until <x> <y> <command...>: clicks there until the command succeeds, checked for 3 s after each click;
-# on a loaded machine a click can reach a window before it takes clicks. Three clicks at most.
-click_until() {
-    local x=$1 y=$2
-    shift 2
-    for _ in 1 2 3; do
-        click_at "$x" "$y"
-        for _ in $(seq 1 30); do
-            "$@" && return 0
-            sleep 0.1
-        done
-    done
-    return 1
-}
-window_shown() { [ -n "$(windows_named "$1")" ]; }
-window_gone() { [ -z "$(windows_named "$1")" ]; }
-
 # The centre of a button or cell of a layout file, on the screen, for a layout placed at x0, y0.
 centre_of() {
     local layout=$1 x0=$2 y0=$3 kind=$4 a=$5 b=${6:-} x y w h
@@ -141,7 +100,6 @@ echo "full-screen window ${full_width}x$full_height at $full_x,$full_y"
 sleep 1 # the first paint and the editor's first timer ticks
 import -window root "$screenshots/screenshot-e2e-fullscreen.png"
 read -r close_x close_y < <(centre_of "$home/full-screen.txt" "$full_x" "$full_y" button close)
-full_screen_window_gone() { ! full_screen_window_exists; }
 click_until "$close_x" "$close_y" full_screen_window_gone || fail "the full-screen window did not close"
 locate_editor "$panel_width" "$panel_height" "$log"
 sleep 0.5

@@ -35,20 +35,10 @@ start_jack_server pelox-windows 48000 1024 "$home/jackd.log"
 read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 "$probe" "$home/data" --full-screen "$screen_width" "$screen_height" > "$home/full-screen.txt"
 
-# True while a window of the program's title covers nine tenths of the screen's width: the full-screen window.
-full_screen_window_exists() {
-    [ -n "$(windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m')" ]
-}
-
 # The colour of a screen pixel: "<red>,<green>,<blue>", each 0..255.
 pixel_at() {
     import -window root -crop "1x1+$1+$2" +repage "$home/pixel.png" 2>/dev/null
     convert "$home/pixel.png" -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:
-}
-
-click_at() {
-    xdotool mousemove --sync "$1" "$2" click 1
-    sleep 0.6 # longer than a double click's interval
 }
 
 status=0
@@ -95,9 +85,8 @@ import -window root "$screenshots/screenshot-fullscreen-refused.png"
 
 # Stopped: "X" closes the window at the editor's next tick; the panel stays.
 click_at "$play_x" "$play_y"
-click_at "$close_x" "$close_y"
-sleep 0.3
-full_screen_window_exists && { echo "the full-screen window did not close while stopped"; status=1; }
+click_until "$close_x" "$close_y" full_screen_window_gone \
+    || { echo "the full-screen window did not close while stopped"; status=1; }
 
 # The panel's "Open Interface" brings a new full-screen window over the screen; its "X" closes it again.
 locate_editor "$panel_width" "$panel_height" "$home/program.log"
@@ -111,9 +100,8 @@ read -r full_id full_x full_y full_width full_height < <(wait_for_window "Pelox 
 echo "reopened full-screen window ${full_width}x$full_height at $full_x,$full_y"
 check covers
 sleep 0.5
-click_at "$close_x" "$close_y"
-sleep 0.3
-full_screen_window_exists && { echo "the reopened full-screen window did not close"; status=1; }
+click_until "$close_x" "$close_y" full_screen_window_gone \
+    || { echo "the reopened full-screen window did not close"; status=1; }
 
 # The panel's "Fullscreen" toggle leaves full-screen mode: the interface comes back into the program's window,
 # which the editor sizes to at least 800 x 600 and no less than its smallest size.

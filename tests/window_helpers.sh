@@ -175,3 +175,50 @@ start_recording() {
     cat "$2"
     return 1
 }
+
+# wait_gone <title>: waits up to 10 s until no window of that title is left.
+wait_gone() {
+    for _ in $(seq 1 100); do
+        [ -z "$(windows_named "$1")" ] && return 0
+        sleep 0.1
+    done
+    echo "the window \"$1\" did not close"
+    return 1
+}
+
+# full_screen_window_exists: true while a window of the program's title covers nine tenths of the screen's width
+# ($screen_width): the full-screen window.
+full_screen_window_exists() {
+    [ -n "$(windows_named "Pelox KVT0" | awk -v m=$((screen_width * 9 / 10)) '$4 >= m')" ]
+}
+
+full_screen_window_gone() { ! full_screen_window_exists; }
+
+# click_at <x> <y>: a click there. A move with --sync to where the pointer already is waits for a motion that
+# never comes, so the pointer only moves when it is elsewhere.
+click_at() {
+    local here
+    here=$(xdotool getmouselocation | awk '{ sub (/x:/, "", $1); sub (/y:/, "", $2); print $1, $2 }')
+    [ "$here" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
+    xdotool click 1
+    sleep 0.6 # longer than a double click's interval
+}
+
+# click_until <x> <y> <command...>: clicks there until the command succeeds, checked for 3 s after each click;
+# on a loaded machine a click can reach a window before it takes clicks. Three clicks at most.
+click_until() {
+    local x=$1 y=$2
+    shift 2
+    for _ in 1 2 3; do
+        click_at "$x" "$y"
+        for _ in $(seq 1 30); do
+            "$@" && return 0
+            sleep 0.1
+        done
+    done
+    return 1
+}
+
+# window_shown / window_gone <title>: whether a window of exactly that title is there (for click_until).
+window_shown() { [ -n "$(windows_named "$1")" ]; }
+window_gone() { [ -z "$(windows_named "$1")" ]; }
