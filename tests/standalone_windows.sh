@@ -58,6 +58,8 @@ covers() {
         || { echo "the full-screen window does not cover the screen"; return 1; }
 }
 check covers
+# Play is served by the audio thread: until the program's JACK client runs, a click on Play starts nothing yet.
+wait_for_program_outputs "$home/program.log"
 sleep 1 # the first paint and the editor's first timer ticks
 import -window root "$screenshots/screenshot-fullscreen.png"
 
