@@ -24,11 +24,7 @@ cross_sound_tolerance=8 # samples: kick against snare, whose lags before their o
 
 home=$(mktemp -d)
 pid= jack_pid= capture_pid=
-cleanup() {
-    stop_processes "$pid" "$capture_pid" "$jack_pid"
-    [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
-}
-trap cleanup EXIT
+trap stop_and_clean_up EXIT
 start_in_fresh_home "$data_folder" "$registry"
 "$fixture" session "$HOME/.config/Pelox KVT0.settings"
 

@@ -49,11 +49,7 @@ toggle_x=156 toggle_y=122 toggle_width=120 toggle_height=40
 
 home=$(mktemp -d)
 pid= jack_pid= capture_pid=
-cleanup() {
-    stop_processes "$pid" "$capture_pid" "$jack_pid"
-    [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
-}
-trap cleanup EXIT
+trap stop_and_clean_up EXIT
 start_in_fresh_home "$data_folder" "$registry"
 settings="$HOME/.config/Pelox KVT0.settings"
 "$fixture" windows-session "$settings"
@@ -289,13 +285,15 @@ pid=
 "$fixture" steps "$settings" > "$home/steps.txt"
 "$fixture" clock "$settings" > "$home/clock.txt"
 "$fixture" flash-windows "$settings" > "$home/saved-windows.txt"
-row_of() {
+# step_row <name of an array of steps> <value>: the 16 values of a row holding that value on those steps.
+step_row() {
     local -n steps=$1
     local values=() step
     for step in $(seq 0 15); do values+=(0); done
-    for step in "${steps[@]}"; do values[step]=127; done
-    echo "${values[*]} | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+    for step in "${steps[@]}"; do values[step]=$2; done
+    echo "${values[*]}"
 }
+row_of() { echo "$(step_row "$1" 127) | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"; }
 expect_line() {
     grep -qx "$2" "$1" || { echo "expected \"$2\" in what was saved:"; cat "$1"; return 1; }
 }
@@ -348,15 +346,8 @@ cells_lit() {
     done
     echo "${values[*]}"
 }
-lit_row() {
-    local -n steps=$1
-    local values=() step
-    for step in $(seq 0 15); do values+=(0); done
-    for step in "${steps[@]}"; do values[step]=1; done
-    echo "${values[*]}"
-}
 for track in 0 1; do
-    [ "$track" -eq 0 ] && expected=$(lit_row kick_steps) || expected=$(lit_row snare_steps)
+    [ "$track" -eq 0 ] && expected=$(step_row kick_steps 1) || expected=$(step_row snare_steps 1)
     first=$(cells_lit "$home/edited.png" "$first_layout" "$first_x" "$first_y" "$track")
     restored=$(cells_lit "$screenshots/screenshot-e2e-restored.png" "$home/restored.txt" "$editor_x" "$editor_y" "$track")
     echo "track $((track + 1)) lit: $first after the clicks, $restored after the restart"

@@ -21,11 +21,7 @@ toggle_x=156 toggle_y=122 toggle_width=120 toggle_height=40 # the panel's "Fulls
 
 home=$(mktemp -d)
 pid= jack_pid=
-cleanup() {
-    stop_processes "$pid" "$jack_pid"
-    [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
-}
-trap cleanup EXIT
+trap stop_and_clean_up EXIT
 start_in_fresh_home "$data_folder" "$registry"
 settings="$HOME/.config/Pelox KVT0.settings"
 "$fixture" windows-session "$settings"

@@ -149,6 +149,13 @@ wait_for_window() {
     return 1
 }
 
+# stop_and_clean_up: the exit trap of the tests that run JACK: stops the program ($pid), the recorder
+# ($capture_pid) and the server ($jack_pid) and removes $home, which a failed test ($status not 0) keeps.
+stop_and_clean_up() {
+    stop_processes "$pid" "${capture_pid:-}" "$jack_pid"
+    [ "${status:-1}" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
+}
+
 # start_in_fresh_home <data folder> <registry tool>: makes $home the program's home (settings in
 # $home/.config) and points it at a fresh copy of the data folder in $home/data.
 start_in_fresh_home() {
