@@ -224,17 +224,17 @@ click_at "$play_x" "$play_y"
 # The session's flash window follows track 1: it lights red at the kicks.
 flash_centre_x=$((session_flash_x + session_flash_width / 2)) flash_centre_y=$((session_flash_y + session_flash_height / 2))
 lit=no
-for _ in $(seq 1 40); do
-    import -window root "$home/playing.png"
-    if [ "$(convert "$home/playing.png" -crop "1x1+$flash_centre_x+$flash_centre_y" +repage \
-        -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:)" = "255,0,0" ]; then
+# A flash lasts 100 ms: one pixel is read at a time, often enough not to miss it.
+for _ in $(seq 1 120); do
+    if [ "$(pixel_at "$flash_centre_x" "$flash_centre_y")" = "255,0,0" ]; then
         lit=yes
-        cp "$home/playing.png" "$screenshots/screenshot-e2e-playing.png"
+        import -window root "$screenshots/screenshot-e2e-playing.png"
         break
     fi
+    sleep 0.05
 done
 echo "flash window lit at a hit: $lit"
-[ "$lit" = yes ] || { echo "the flash window did not light"; cp "$home/playing.png" "$screenshots/screenshot-e2e-playing.png"; status=1; }
+[ "$lit" = yes ] || { echo "the flash window did not light"; import -window root "$screenshots/screenshot-e2e-playing.png"; status=1; }
 wait "$capture_pid" || true
 capture_pid=
 click_at "$play_x" "$play_y"

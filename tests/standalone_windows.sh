@@ -31,12 +31,6 @@ start_jack_server pelox-windows 48000 1024 "$home/jackd.log"
 read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 "$probe" "$home/data" --full-screen "$screen_width" "$screen_height" > "$home/full-screen.txt"
 
-# The colour of a screen pixel: "<red>,<green>,<blue>", each 0..255.
-pixel_at() {
-    import -window root -crop "1x1+$1+$2" +repage "$home/pixel.png" 2>/dev/null
-    convert "$home/pixel.png" -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:
-}
-
 status=0
 check() { "$@" || status=1; }
 

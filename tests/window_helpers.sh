@@ -12,6 +12,12 @@ window_tree() {
     xwininfo -root -tree 2>/dev/null || true
 }
 
+# pixel_at <x> <y>: the colour of a screen pixel, "<red>,<green>,<blue>", each 0..255.
+pixel_at() {
+    import -window root -crop "1x1+$1+$2" +repage "$home/pixel.png" 2>/dev/null
+    convert "$home/pixel.png" -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:
+}
+
 # first_pixel_of <png> <region WxH+X+Y> <colour #RRGGBB>: "x y" of the region's first pixel of that colour, relative
 # to the region, or nothing.
 first_pixel_of() {
