@@ -84,6 +84,44 @@ TEST (Commands, PlayRequestsStartOrStopAndThePatternLabel)
     }
 }
 
+TEST (Commands, PlayWithoutAnAudioDeviceSaysSoAndAsksNothingOfTheEngine)
+{
+    // The standalone program owns its device: made as it makes the processor.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    CommandRig rig;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (rig.processor().wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+
+    const auto space = juce::KeyPress (juce::KeyPress::spaceKey);
+    const std::function<void()> presses[] = { [&] { rig.click (*rig.editor().playButton); },
+                                              [&] { rig.editor().handleKeyPress (space, rig.editor()); } };
+
+    for (const auto& press : presses)
+    {
+        rig.editor().overlayLabel.setVisible (false);
+        press();
+        EXPECT_EQ (rig.processor().transportRequest.load(), (int) TransportRequest::none);
+        EXPECT_TRUE (rig.editor().overlayLabel.isVisible());
+        EXPECT_EQ (rig.editor().overlayLabel.getText(), juce::String (Editor::noAudioDeviceText));
+        EXPECT_TRUE (rig.editor().overlayLabel.getText().contains ("Audio/MIDI Settings"));
+    }
+
+    // A stop is never refused.
+    rig.sequencer().playing = true;
+    rig.click (*rig.editor().playButton);
+    EXPECT_EQ (rig.processor().transportRequest.exchange ((int) TransportRequest::none), (int) TransportRequest::stop);
+    rig.sequencer().playing = false;
+
+    // Once a device plays blocks, Play is served.
+    rig.processor().lastOutputBlockTime = 0;
+    auto& processor = rig.processor();
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    rig.click (*rig.editor().playButton);
+    EXPECT_EQ (rig.processor().transportRequest.load(), (int) TransportRequest::start);
+}
+
 TEST (Commands, NextAndPreviousPatternMoveOrQueueWithinTheFourPatterns)
 {
     struct Case

@@ -153,7 +153,7 @@ namespace
         return 0;
     }
 
-    int writeSession (const juce::File& settingsFile, bool withWindows)
+    int writeSession (const juce::File& settingsFile, bool withWindows, bool withDevice = true)
     {
         const Notifier::ScopedHandler printMessages (
             [] (Notifier::Icon, const juce::String& title, const juce::String& text)
@@ -206,7 +206,9 @@ namespace
         const auto audioSetup = jackDeviceSetup();
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
         settings.setValue ("filterState", state.toBase64Encoding());
-        settings.setValue ("audioSetup", &audioSetup);
+
+        if (withDevice)
+            settings.setValue ("audioSetup", &audioSetup);
 
         if (state.isEmpty() || ! settings.save())
         {
@@ -366,6 +368,10 @@ int main (int argc, char* argv[])
     if (command == "session" && argc == 3)
         return writeSession (argument (2), false);
 
+    // The session alone, as on a first start: the program chooses its audio device itself.
+    if (command == "session-no-device" && argc == 3)
+        return writeSession (argument (2), false, false);
+
     if (command == "windows-session" && argc == 3)
         return writeSession (argument (2), true);
 
@@ -373,7 +379,7 @@ int main (int argc, char* argv[])
         return printFlashWindows (argument (2));
 
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
-                 " | steps <file> | clock <file> | sounds <file> | device <file> | session <file>"
+                 " | steps <file> | clock <file> | sounds <file> | device <file> | session <file> | session-no-device <file>"
                  " | windows-session <file> | flash-windows <file>"
               << std::endl;
     return 2;

@@ -47,6 +47,15 @@ void PeloxKvt1AudioProcessor::prepareToPlay (double newSampleRate, int maximumEx
     midiOutBuffer.reserve (newSampleRate, maximumExpectedSamplesPerBlock);
 }
 
+bool PeloxKvt1AudioProcessor::isAudioOutputRunning() const
+{
+    if (wrapperType != wrapperType_Standalone)
+        return true;
+
+    const auto last = lastOutputBlockTime.load (std::memory_order_relaxed);
+    return last != 0 && juce::Time::getMillisecondCounter() - last < outputBlockTimeout;
+}
+
 bool PeloxKvt1AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (layouts.outputBuses.isEmpty())

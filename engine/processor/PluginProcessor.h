@@ -207,6 +207,17 @@ public:
     bool reopenSettings = false;
     int dividerStyle = 4; // 0..5, shown "A".."F"
     std::atomic<int> transportRequest { (int) TransportRequest::none };
+
+    /** When the audio thread last produced a block with output channels (the millisecond counter, 0 = never). */
+    std::atomic<juce::uint32> lastOutputBlockTime { 0 };
+
+    /** How long a running device may go between two blocks: longer than any block a device plays. */
+    static constexpr juce::uint32 outputBlockTimeout = 2000;
+
+    /** True when an audio device has played a block with outputs lately, so a transport request would be served
+        and heard. Only the standalone program owns its device; in other hosts this is always true. [message
+        thread] */
+    bool isAudioOutputRunning() const;
     std::atomic<bool> transportDisplayRequest { false };
     std::atomic<bool> playColumnRequest { false };
     std::atomic<juce::uint32> flashRequests { 0 };

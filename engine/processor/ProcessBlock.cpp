@@ -23,6 +23,10 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     midiOutBuffer.clear();
 
+    if (buffer.getNumChannels() > 0 && getTotalNumOutputChannels() > 0)
+        lastOutputBlockTime.store (juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter()),
+                                   std::memory_order_relaxed);
+
     if (clearAllSoundsRequest.load())
         serveClearAllRequest();
 

@@ -38,9 +38,7 @@ void PeloxKvt1AudioProcessorEditor::handleTopBarCommand (juce::Button& button)
 
     if (is (playButton))
     {
-        processor.transportRequest.store (
-            (int) (sequencer.playing.load() ? TransportRequest::stop : TransportRequest::start));
-        patternLabelRequests.fetch_add (1);
+        togglePlay();
     }
     else if (is (patternButton))
     {
@@ -176,12 +174,38 @@ void PeloxKvt1AudioProcessorEditor::closeFullScreenWindow()
         return;
     }
 
-    overlayLabel.setText (FullScreenWindow::refusedCloseText, juce::dontSendNotification);
+    showStatusOverlay (FullScreenWindow::refusedCloseText, 0);
+}
+
+void PeloxKvt1AudioProcessorEditor::togglePlay()
+{
+    auto& processor = *ownerProcessor;
+
+    if (! processor.sequencer.playing.load() && ! processor.isAudioOutputRunning())
+    {
+        showStatusOverlay (noAudioDeviceText, 4000);
+        return;
+    }
+
+    processor.transportRequest.store (
+        (int) (processor.sequencer.playing.load() ? TransportRequest::stop : TransportRequest::start));
+    patternLabelRequests.fetch_add (1);
+}
+
+void PeloxKvt1AudioProcessorEditor::showStatusOverlay (const juce::String& text, juce::uint32 minimumMs)
+{
+    juce::Component* area = ownerProcessor->fullScreenWindow.get();
+
+    if (area == nullptr)
+        area = this;
+
+    overlayLabel.setText (text, juce::dontSendNotification);
     overlayLabel.setJustificationType (juce::Justification::centred);
-    overlayLabel.setBounds (0, 0, window->getWidth(), window->getHeight());
+    overlayLabel.setBounds (0, 0, area->getWidth(), area->getHeight());
     overlayLabel.setVisible (true);
     overlayLabel.toFront (false);
     overlayShownAt = juce::Time::getApproximateMillisecondCounter();
+    overlayMinimumMs = minimumMs;
 }
 
 void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()

@@ -101,8 +101,7 @@ namespace
 
             if (code == juce::KeyPress::spaceKey)
             {
-                processor.transportRequest.store (
-                    (int) (sequencer.playing.load() ? TransportRequest::stop : TransportRequest::start));
+                editor.togglePlay();
                 return true;
             }
 

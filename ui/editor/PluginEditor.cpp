@@ -441,9 +441,11 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
 
     // The track-name and status overlay goes after its show time.
     if (overlayShownAt != 0 &&
-        juce::Time::getApproximateMillisecondCounter() - overlayShownAt > (juce::uint32) processor.trackNameShowTime)
+        juce::Time::getApproximateMillisecondCounter() - overlayShownAt >
+            juce::jmax ((juce::uint32) juce::jmax (0, processor.trackNameShowTime), overlayMinimumMs))
     {
         overlayShownAt = 0;
+        overlayMinimumMs = 0;
         overlayLabel.setVisible (false);
     }
 

@@ -113,6 +113,18 @@ public:
         stays and the overlay says why, over the whole window, for the overlay's show time. */
     void closeFullScreenWindow();
 
+    /** Play and Space: starts or stops the sequencer. While no audio device plays, nothing is asked of the
+        engine (a request would wait and start the transport by itself once audio runs); the status overlay says
+        so and where to choose a device instead. */
+    void togglePlay();
+
+    /** The status overlay over the whole window (or the full-screen window) with this text, for the overlay's
+        show time but never less than minimumMs. */
+    void showStatusOverlay (const juce::String& text, juce::uint32 minimumMs);
+
+    static constexpr const char* noAudioDeviceText =
+        "No audio device is playing.\nChoose one in Options, Audio/MIDI Settings.";
+
     /** The modal About box in the given look and feel (the editor's, or the full-screen content's). */
     void showAboutBox (juce::LookAndFeel* boxLookAndFeel);
 
@@ -161,6 +173,7 @@ public:
     juce::Component::SafePointer<PComponent> fullScreenContent; // owned by the full-screen window
     bool interfaceBuilt = false;
     juce::uint32 overlayShownAt = 0; // approximate millisecond counter when shown; 0 = not shown
+    juce::uint32 overlayMinimumMs = 0; // the shortest time the overlay now shown stays
     int overlayTrack = 99;           // 99 = none
     bool openClockMatrixRequest = false;
     bool firstTimerTick = true;

@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# The program around the editor, from its first start to its last quit, under a window manager:
+#   first-start      a fresh home with a JACK server running and no saved audio setup: the program opens the
+#                    default device with its two outputs connected to the system's playback ports, and a real
+#                    click on Play is heard;
+#   damaged-settings settings files the framework could not read (session sizes that overflow, a FIFO): the
+#                    program starts, says once what happened and where the copy is, keeps the copy and quits
+#                    cleanly with a new session;
+#   save-fails       the settings folder replaced by a file, then a full disk, while the program runs: quitting
+#                    says which file could not be written and why, and the saved file stays as it was;
+#   window-place     the window stays where it was put when the pointer moves over it and a dialog opens and
+#                    closes, and a window-manager resize does not squeeze the editor below its minimum.
+# Usage: standalone_host.sh <case> <program> <grid probe> <state fixture tool> <close-window tool>
+#        <registry tool> <onset tool (pelox_jack_host)> <data folder> <screenshot prefix>
+# Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
+set -euo pipefail
+source "$(dirname "$0")/window_helpers.sh"
+
+test_case=$1 program=$2 probe=$3 fixture=$4 close_window=$5 registry=$6 onset_tool=$7 data_folder=$8 shots=$9
+settings_name="Pelox KVT0.settings"
+home=$(mktemp -d)
+pid= jack_pid= capture_pid= status=1
+cleanup() {
+    mountpoint -q "$home/.config" 2>/dev/null && umount "$home/.config"
+    stop_and_clean_up
+}
+trap cleanup EXIT
+start_in_fresh_home "$data_folder" "$registry"
+settings="$HOME/.config/$settings_name"
+
+"$probe" "$home/data" > "$home/layout.txt"
+read -r _ editor_width editor_height < <(grep '^editor ' "$home/layout.txt")
+
+# The centre of a button or a cell of the layout, on the screen (after locate_editor).
+centre_of() {
+    local x y w h
+    read -r x y w h < <(awk -v kind="$1" -v a="$2" -v b="${3:-}" \
+        'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
+         kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$home/layout.txt")
+    [ -n "${w:-}" ] || { echo "$1 $2 ${3:-} is not placed" >&2; return 1; }
+    echo "$((editor_x + x + w / 2)) $((editor_y + y + h / 2))"
+}
+
+start_program() {
+    "$close_window" --intern
+    "$program" > "$home/program.log" 2>&1 &
+    pid=$!
+}
+
+# dismiss <title>: waits for the message box of that title, keeps its picture and answers it with Return.
+dismiss() {
+    local line id
+    line=$(wait_for_window "$1" 100) || { cat "$home/program.log"; return 1; }
+    id=$(head -1 <<< "$line" | awk '{ print $1 }')
+    import -window root "$shots-$2.png"
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    xdotool key --clearmodifiers Return
+    wait_gone "$1"
+}
+
+# quit_once: one close request from the window manager, and the program must be gone within 60 s.
+quit_once() {
+    "$close_window" "Pelox KVT0"
+    for _ in $(seq 1 600); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "the program did not quit on the window manager's close request"
+        cat "$home/program.log"
+        return 1
+    fi
+    local exit_status=0
+    wait "$pid" || exit_status=$?
+    pid=
+    [ "$exit_status" -eq 0 ] || { echo "the program ended with status $exit_status"; cat "$home/program.log"; return 1; }
+}
+
+# The editor window's client area: "x y width height".
+main_window_geometry() {
+    windows_named "Pelox KVT0" | awk '{ print $2, $3, $4, $5; exit }'
+}
+
+case "$test_case" in
+first-start)
+    "$fixture" session-no-device "$settings"
+    start_jack_server pelox-first "48000" "1024" "$home/jackd.log"
+    start_program
+    locate_editor "$editor_width" "$editor_height" "$home/program.log"
+    wait_for_program_outputs "$home/program.log"
+    for port in 1 2; do
+        for _ in $(seq 1 100); do
+            grep -q "system:playback_$port" <<< "$(jack_ports -c "Pelox KVT0:out_$port")" && break
+            sleep 0.1
+        done
+        grep -q "system:playback_$port" <<< "$(jack_ports -c "Pelox KVT0:out_$port")" \
+            || { echo "out_$port is not connected to system:playback_$port"; jack_lsp -c; exit 1; }
+    done
+    start_recording "$home/heard.wav" "$home/jack_capture.log" 6
+    read -r play_x play_y < <(centre_of button play)
+    click_at "$play_x" "$play_y"
+    wait "$capture_pid" || true
+    capture_pid=
+    import -window root "$shots-first-start.png"
+    quit_once
+    kit="$home/data/Sounds/Pelox Kit"
+    "$onset_tool" --onsets "$home/heard.wav" "$kit/Kick.wav" "$kit/Snare.wav" > "$home/onsets.txt"
+    kicks=$(awk '$1 == "onsets" && $2 == 0 { print NF - 2 }' "$home/onsets.txt")
+    echo "kicks heard after Play: ${kicks:-0}"
+    [ "${kicks:-0}" -ge 4 ] || { echo "Play was not heard"; cat "$home/onsets.txt"; exit 1; }
+    grep -q 'name="audioSetup"' "$settings" || { echo "no audio setup saved"; exit 1; }
+    ;;
+
+damaged-settings)
+    for damage in "-1." "-5.ABCDEF" "3000000000.AAAA" "4294967295.AAAA" fifo; do
+        rm -rf "$settings" "$settings".damaged*
+        if [ "$damage" = fifo ]; then
+            mkfifo "$settings"
+        else
+            "$fixture" session "$settings"
+            sed -i "s|name=\"filterState\" val=\"[^\"]*\"|name=\"filterState\" val=\"$damage\"|" "$settings"
+            grep -q "val=\"$damage\"" "$settings" || { echo "the damage was not written"; exit 1; }
+        fi
+        cp -a "$settings" "$home/damaged-original" 2>/dev/null || true
+        echo "settings with $damage"
+        start_program
+        dismiss "Saved session not loaded" "damaged"
+        locate_editor "$editor_width" "$editor_height" "$home/program.log"
+        grep -q "$settings_name.damaged" "$home/program.log" || { echo "the message names no copy"; exit 1; }
+        quit_once
+        copy="$settings.damaged"
+        if [ "$damage" = fifo ]; then
+            [ -p "$copy" ] || { echo "the FIFO was not kept aside"; ls -la "$HOME/.config"; exit 1; }
+        else
+            cmp "$copy" "$home/damaged-original" || { echo "the kept copy differs from the damaged file"; exit 1; }
+            grep -q 'name="audioSetup"' "$settings" || { echo "the audio setup was not kept"; exit 1; }
+        fi
+        # The new session is a default one, and it decodes.
+        "$fixture" steps "$settings" > "$home/steps.txt" || { echo "the new session does not decode"; exit 1; }
+    done
+    ;;
+
+save-fails)
+    "$fixture" session "$settings"
+    for failure in not-a-folder disk-full; do
+        if [ "$failure" = disk-full ]; then
+            # The settings folder on a small file system of its own, with what it held (the data folder's path).
+            rm -rf "$home/config-copy"
+            cp -a "$HOME/.config" "$home/config-copy"
+            if ! mount -t tmpfs -o size=256k tmpfs "$HOME/.config" 2>/dev/null; then
+                echo "no permission to mount a small file system: the full disk is left out"
+                continue
+            fi
+            cp -a "$home/config-copy/." "$HOME/.config/"
+        fi
+        cp "$settings" "$home/saved-before"
+        start_program
+        locate_editor "$editor_width" "$editor_height" "$home/program.log"
+        read -r cell_x cell_y < <(centre_of cell 1 2)
+        click_at "$cell_x" "$cell_y"
+        if [ "$failure" = not-a-folder ]; then
+            mv "$HOME/.config" "$HOME/config-kept"
+            echo "a file where the folder was" > "$HOME/.config"
+            kept="$HOME/config-kept/$settings_name"
+            reason="is a file, not a folder"
+        else
+            dd if=/dev/zero of="$HOME/.config/filler" bs=4k 2>/dev/null || true
+            kept=$settings
+            reason="No space left on device"
+        fi
+        "$close_window" "Pelox KVT0"
+        dismiss "Session not saved" "$failure"
+        for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -0 "$pid" 2>/dev/null && { echo "the program did not quit after the message"; exit 1; }
+        wait "$pid" || true
+        pid=
+        grep -q "$settings_name" "$home/program.log" && grep -q "$reason" "$home/program.log" \
+            || { echo "the message does not name the file and \"$reason\""; cat "$home/program.log"; exit 1; }
+        cmp "$kept" "$home/saved-before" || { echo "the saved file changed"; exit 1; }
+        echo "$failure: told, and the saved file kept"
+        if [ "$failure" = not-a-folder ]; then
+            rm -f "$HOME/.config"
+            mv "$HOME/config-kept" "$HOME/.config"
+        else
+            umount "$HOME/.config"
+        fi
+    done
+    ;;
+
+window-place)
+    "$fixture" session "$settings"
+    start_program
+    locate_editor "$editor_width" "$editor_height" "$home/program.log"
+    placed=$(main_window_geometry)
+    echo "placed at $placed"
+    check_place() {
+        local now
+        for _ in $(seq 1 10); do
+            sleep 0.1
+            now=$(main_window_geometry)
+            [ "$now" = "$placed" ] || { echo "after $1 the window moved from $placed to $now"; exit 1; }
+        done
+    }
+    read -r px py pw ph <<< "$placed"
+    for step in 1 2 3 4 5; do
+        xdotool mousemove --sync $((px + pw * step / 6)) $((py + ph / 3))
+    done
+    check_place "pointer moves"
+    # The help box: opened with "?", closed with Return.
+    read -r help_x help_y < <(centre_of button help)
+    click_at "$help_x" "$help_y"
+    help=$(window_tree | awk '/"Pelox KVT0 Help"|"Interface Help"|"Help"/ { print $1; exit }')
+    xdotool key --clearmodifiers Escape
+    sleep 0.5
+    check_place "a dialog"
+    # A window-manager resize below the editor's minimum is taken back to the minimum.
+    id=$(windows_named "Pelox KVT0" | awk '{ print $1; exit }')
+    xdotool windowsize "$id" 898 473
+    sleep 1
+    read -r _ _ w h < <(main_window_geometry)
+    echo "asked for 898x473, the window is ${w}x$h"
+    # The default skin's smallest editor, with the window's own title bar and border around it.
+    min_width=1156 min_height=688
+    [ "$w" -ge "$min_width" ] && [ "$h" -gt "$min_height" ] \
+        || { echo "the window was squeezed below the editor's smallest ${min_width}x$min_height"; exit 1; }
+    import -window root "$shots-window-place.png"
+    quit_once
+    ;;
+
+*)
+    echo "unknown case $test_case"
+    exit 2
+    ;;
+esac
+
+status=0
+echo "$test_case: passed"

@@ -1,0 +1,346 @@
+// The standalone program's application object: the framework's plug-in holder and window, with what a person
+// using the program on this platform needs around them.
+// - The window is painted before the audio device opens (opening a JACK client takes longer than the whole
+//   rest of the start), and the device opens with the first two outputs active even when no setup was saved.
+// - The settings file is checked before the framework reads it; a damaged one is kept aside, not fatal.
+// - Quitting (the window's close button, the window manager's close request, the session ending) saves the
+//   session once, and says so when the file can't be written.
+// - Under a window manager that does not publish its frame sizes, the window keeps its place.
+
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "engine/platform/Notifier.h"
+#include "ui/editor/PluginEditor.h"
+#include "ui/standalone/HostSettingsFile.h"
+#include "ui/standalone/app/WindowManagerFrame.h"
+
+#include <cstdlib>
+#include <unistd.h>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace
+{
+    constexpr const char* audioSetupKey = "audioSetup";
+    constexpr int numOutputChannels = 2; // the main output: the program plays in stereo
+    constexpr juce::uint32 noDeviceNoticeMs = 8000;
+
+    // Set to print the milliseconds since the epoch at the window's first paint (the launch measurement).
+    constexpr const char* firstPaintVariable = "PELOX_PRINT_FIRST_PAINT";
+
+    /**
+        While it lives, the JACK client library finds no server. The framework's holder scans every device type
+        while it is made (twice), and each scan of a running JACK server opens and closes a client: more time than
+        the rest of the start. Made while this lives, the holder finds no JACK devices; the scan is repeated, with
+        the server back, when the device opens after the first paint.
+    */
+    class JackServerHidden
+    {
+    public:
+        JackServerHidden()
+        {
+            if (const auto* value = std::getenv (variable))
+                previous = value;
+
+            const auto hidden = "pelox-kvt0-starting-" + juce::String ((int) ::getpid()) + "-" +
+                                juce::String (juce::Random::getSystemRandom().nextInt64());
+            ::setenv (variable, hidden.toRawUTF8(), 1);
+        }
+
+        ~JackServerHidden()
+        {
+            if (previous.has_value())
+                ::setenv (variable, previous->c_str(), 1);
+            else
+                ::unsetenv (variable);
+        }
+
+    private:
+        static constexpr const char* variable = "JACK_DEFAULT_SERVER";
+        std::optional<std::string> previous;
+
+        JUCE_DECLARE_NON_COPYABLE (JackServerHidden)
+    };
+
+    class MainWindow final : public juce::StandaloneFilterWindow
+    {
+    public:
+        MainWindow (const juce::String& title, juce::PropertySet* settings, std::function<void()> onCloseRequest)
+            : juce::StandaloneFilterWindow (title,
+                                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (
+                                                juce::ResizableWindow::backgroundColourId),
+                                            settings, false, {}, nullptr,
+                                            // No channels while the window is made: the device opens after the
+                                            // first paint.
+                                            juce::Array<PluginInOuts> { PluginInOuts { 0, 0 } }),
+              closeRequest (std::move (onCloseRequest))
+        {
+        }
+
+        std::function<void()> onFirstPaint;
+
+        void closeButtonPressed() override { closeRequest(); }
+
+        void moved() override
+        {
+            juce::StandaloneFilterWindow::moved();
+            frame.update (*this);
+        }
+
+        void resized() override
+        {
+            juce::StandaloneFilterWindow::resized();
+            frame.update (*this);
+
+            // Both corrections wait for the resize that caused them to finish.
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainWindow> (this)] {
+                if (safe != nullptr)
+                    safe->keepSizeAndPlace();
+            });
+        }
+
+        void paintOverChildren (juce::Graphics& g) override
+        {
+            juce::StandaloneFilterWindow::paintOverChildren (g);
+
+            if (painted)
+                return;
+
+            painted = true;
+
+            if (juce::SystemStats::getEnvironmentVariable (firstPaintVariable, {}).isNotEmpty())
+                std::cout << "first paint " << juce::Time::currentTimeMillis() << std::endl;
+
+            if (onFirstPaint != nullptr)
+                juce::MessageManager::callAsync (std::move (onFirstPaint));
+        }
+
+    private:
+        // The window manager may resize the window as it likes (a request of any client is obeyed); the editor
+        // is never squeezed below its minimum. And a window that grew (the interface built once a data folder
+        // is chosen) is moved back onto its display, title bar included.
+        void keepSizeAndPlace()
+        {
+            auto* processor = getAudioProcessor();
+            auto* editor = processor != nullptr ? dynamic_cast<PeloxKvt1AudioProcessorEditor*> (
+                                                      processor->getActiveEditor())
+                                                : nullptr;
+            auto* content = getContentComponent();
+
+            if (editor == nullptr || content == nullptr || ! isOnDesktop())
+                return;
+
+            const auto missingWidth = editor->getWidth() < editor->constrainer.getMinimumWidth()
+                                          ? editor->constrainer.getMinimumWidth() - content->getWidth()
+                                          : 0;
+            const auto missingHeight = editor->getHeight() < editor->constrainer.getMinimumHeight()
+                                           ? editor->constrainer.getMinimumHeight() - content->getHeight()
+                                           : 0;
+
+            auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (processor);
+            const bool fullScreen = pelox != nullptr && pelox->fullScreenMode;
+
+            if (editor->interfaceBuilt && ! fullScreen && (missingWidth > 0 || missingHeight > 0))
+            {
+                setSize (getWidth() + juce::jmax (0, missingWidth), getHeight() + juce::jmax (0, missingHeight));
+                return;
+            }
+
+            const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+
+            if (display == nullptr)
+                return;
+
+            auto* peer = getPeer();
+            const auto frameSize = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+            const auto border = frameSize ? *frameSize : juce::BorderSize<int>();
+            const auto outer = border.addedTo (getScreenBounds());
+            const auto area = display->userArea;
+
+            if (area.contains (outer) || outer.getWidth() > area.getWidth() || outer.getHeight() > area.getHeight())
+            {
+                if (outer.getY() >= area.getY() && outer.getX() >= area.getX())
+                    return;
+            }
+
+            const auto placed = outer.withPosition (
+                juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - outer.getWidth()), outer.getX()),
+                juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - outer.getHeight()), outer.getY()));
+
+            if (placed != outer)
+                setTopLeftPosition (border.subtractedFrom (placed).getPosition());
+        }
+
+        std::function<void()> closeRequest;
+        WindowManagerFrame frame;
+        bool painted = false;
+    };
+} // namespace
+
+class PeloxStandaloneApp final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.folderName = "~/.config";
+        // Saved when the program quits, where a failure can be told; never behind the user's back.
+        options.millisecondsBeforeSaving = -1;
+        settingsFile = options.getDefaultFile();
+
+        const auto preparation = HostSettingsFile::prepare (settingsFile);
+
+        if (preparation.damaged)
+            std::cerr << preparation.message << std::endl;
+
+        // One properties file of our own: the framework's application properties would also open the same file
+        // a second time as the "common" settings and fall back to its values, a dropped session among them.
+        properties = std::make_unique<juce::PropertiesFile> (settingsFile, options);
+        auto* settings = properties.get();
+
+        if (preparation.dropSession)
+            settings->removeValue (HostSettingsFile::sessionKey);
+
+        // The holder opens its saved device while it is made; it opens none when it finds no setup and needs
+        // no channels, and gets the setup back once the window shows.
+        deferredAudioSetup = settings->getXmlValue (audioSetupKey);
+        settings->removeValue (audioSetupKey);
+
+        {
+            const JackServerHidden noScanYet;
+            mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings, [this] { quitAndSave(); });
+        }
+
+        mainWindow->onFirstPaint = [this] { openAudioDevice(); };
+        mainWindow->setVisible (true);
+
+        if (preparation.message.isNotEmpty())
+            tellLater ("Saved session not loaded", preparation.message);
+
+        // With no display nothing paints: open the device anyway.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            openAudioDevice();
+    }
+
+    void shutdown() override
+    {
+        mainWindow = nullptr;
+
+        if (deviceDeferred)
+            restoreDeferredSetup();
+
+        if (! properties->saveIfNeeded())
+            std::cerr << HostSettingsFile::saveFailedMessage (settingsFile, "it could not be written") << std::endl;
+    }
+
+    void systemRequestedQuit() override { quitAndSave(); }
+
+private:
+    void openAudioDevice()
+    {
+        if (! deviceDeferred || mainWindow == nullptr)
+            return;
+
+        auto* holder = mainWindow->getPluginHolder();
+        holder->channelConfiguration = { juce::StandalonePluginHolder::PluginInOuts { 0, numOutputChannels } };
+        restoreDeferredSetup();
+
+        for (auto* type : holder->deviceManager.getAvailableDeviceTypes())
+            type->scanForDevices();
+
+        const auto setup = properties->getXmlValue (audioSetupKey);
+        const auto error = holder->deviceManager.initialise (0, numOutputChannels, setup.get(), true);
+
+        if (error.isEmpty() && holder->deviceManager.getCurrentAudioDevice() != nullptr)
+            return;
+
+        // Said over the window, not in a box: the program is usable without audio, and Play says it again.
+        const auto text = "No audio device could be opened" + (error.isNotEmpty() ? ": " + error : juce::String (".")) +
+                          "\nChoose one in Options, Audio/MIDI Settings.";
+        std::cerr << text << std::endl;
+
+        if (auto* editor = dynamic_cast<PeloxKvt1AudioProcessorEditor*> (holder->processor->getActiveEditor()))
+            if (editor->interfaceBuilt)
+                editor->showStatusOverlay (text, noDeviceNoticeMs);
+    }
+
+    void restoreDeferredSetup()
+    {
+        deviceDeferred = false;
+
+        if (deferredAudioSetup != nullptr)
+            properties->setValue (audioSetupKey, deferredAudioSetup.get());
+
+        deferredAudioSetup.reset();
+    }
+
+    // Everything the program keeps goes into the settings file now, while a message can still be shown.
+    void quitAndSave()
+    {
+        if (quitting)
+            return;
+
+        quitting = true;
+
+        // A dialog still open would hold the quit until it is answered.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+
+        if (mainWindow != nullptr)
+        {
+            auto* holder = mainWindow->getPluginHolder();
+            holder->savePluginState();
+
+            if (deviceDeferred)
+                restoreDeferredSetup();
+            else
+                holder->saveAudioDeviceState();
+
+            properties->setValue ("windowX", mainWindow->getX());
+            properties->setValue ("windowY", mainWindow->getY());
+        }
+
+        if (! properties->saveIfNeeded())
+        {
+            const auto bytes = (juce::int64) properties->getValue (HostSettingsFile::sessionKey).length() + 4096;
+            const auto reason = HostSettingsFile::describeWriteFailure (settingsFile, bytes);
+            const auto text = HostSettingsFile::saveFailedMessage (settingsFile, reason);
+            std::cerr << text << std::endl;
+            Notifier::showMessageBox (Notifier::Icon::warning, "Session not saved", text);
+        }
+
+        quit();
+    }
+
+    // A message shown once the window is up and the start has finished.
+    void tellLater (const juce::String& title, const juce::String& text)
+    {
+        juce::MessageManager::callAsync ([title, text] {
+            Notifier::showMessageBox (Notifier::Icon::warning, title, text);
+        });
+    }
+
+    std::unique_ptr<juce::PropertiesFile> properties;
+    juce::File settingsFile;
+    std::unique_ptr<juce::XmlElement> deferredAudioSetup;
+    bool deviceDeferred = true;
+    bool quitting = false;
+    std::unique_ptr<MainWindow> mainWindow;
+};
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new PeloxStandaloneApp();
+}
