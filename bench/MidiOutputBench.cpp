@@ -113,9 +113,17 @@ namespace
             juce::AudioBuffer<float> buffer (2, smallBlockSize);
             std::vector<juce::MidiBuffer> hostBuffers (host == HostBuffer::reused ? 1 : numBlocks);
 
+            // The room is written once before the clock starts, as memory a host recycles would have been: the
+            // first touch of fresh pages would otherwise be timed as the block's.
             if (host == HostBuffer::newWithRoomEachBlock)
+            {
                 for (auto& midi : hostBuffers)
+                {
                     midi.ensureSize ((size_t) hostReservedBytes);
+                    midi.data.insertMultiple (0, 0, hostReservedBytes);
+                    midi.clear();
+                }
+            }
 
             double elapsed = 0.0;
             eventsOut = 0;
