@@ -5,7 +5,9 @@
 // - 999 BPM: the fastest internal tempo with every tick of the clock matrix set and every step on, all 8 tracks
 //   sending MIDI (and the same block without MIDI output, for comparison);
 // - MIDI clock note on every sample: a 1/32 clock note-on at each sample of the block;
-// - start/stop controller on every sample: the transport starts and stops at every other sample.
+// - start/stop controller on every sample: the transport starts and stops at every other sample;
+// - 999 BPM in blocks of 512 samples, handed to a host that reuses one MIDI buffer, to one that brings a new
+//   buffer every block, and to one that brings a new buffer with room made beforehand.
 
 #include "BenchProcessor.h"
 #include "engine/platform/RegistryStandIn.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -84,6 +87,65 @@ namespace
                      blockSize * 1000.0 / sampleRate, eventsOut);
         std::fflush (stdout); // a slow case shows its figure before the next one starts
     }
+
+    enum class HostBuffer
+    {
+        reused,
+        newEachBlock,
+        newWithRoomEachBlock
+    };
+
+    /** The same span of audio in blocks of smallBlockSize, each block's MIDI buffer as this host hands it over
+        (the host's own buffers are made before the clock starts; only processBlock is timed). */
+    void reportSmallBlocks (const char* name, HostBuffer host)
+    {
+        constexpr int smallBlockSize = 512;
+        constexpr int numBlocks = blockSize / smallBlockSize;
+        constexpr int hostReservedBytes = 8192; // what such a host might make room for
+
+        double best = 1.0e9;
+        int eventsOut = 0;
+
+        for (int run = 0; run < timedBlocks; ++run)
+        {
+            auto processor = makeBenchProcessor (sampleRate, smallBlockSize);
+            fastestTempo (*processor, true);
+            juce::AudioBuffer<float> buffer (2, smallBlockSize);
+            std::vector<juce::MidiBuffer> hostBuffers (host == HostBuffer::reused ? 1 : numBlocks);
+
+            // The room is written once before the clock starts, as memory a host recycles would have been: the
+            // first touch of fresh pages would otherwise be timed as the block's.
+            if (host == HostBuffer::newWithRoomEachBlock)
+            {
+                for (auto& midi : hostBuffers)
+                {
+                    midi.ensureSize ((size_t) hostReservedBytes);
+                    midi.data.insertMultiple (0, 0, hostReservedBytes);
+                    midi.clear();
+                }
+            }
+
+            double elapsed = 0.0;
+            eventsOut = 0;
+
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                auto& midi = hostBuffers[host == HostBuffer::reused ? 0 : (size_t) block];
+                midi.clear();
+
+                const auto start = std::chrono::steady_clock::now();
+                processor->processBlock (buffer, midi);
+                elapsed += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                eventsOut += midi.getNumEvents();
+            }
+
+            best = std::min (best, elapsed);
+        }
+
+        std::printf ("%-40s %10.2f ms for %.0f ms of audio, %7d events out\n", name, best * 1000.0,
+                     blockSize * 1000.0 / sampleRate, eventsOut);
+        std::fflush (stdout);
+    }
 } // namespace
 
 int main()
@@ -114,6 +176,11 @@ int main()
                 p.startStopCc = startStopController;
                 messageOnEverySample (midi, juce::MidiMessage::controllerEvent (1, startStopController, 127));
             });
+
+    std::printf ("The same 999 BPM span in blocks of 512 samples, all tracks sending MIDI:\n");
+    reportSmallBlocks ("a host that reuses its MIDI buffer", HostBuffer::reused);
+    reportSmallBlocks ("a new MIDI buffer every block", HostBuffer::newEachBlock);
+    reportSmallBlocks ("a new MIDI buffer with room every block", HostBuffer::newWithRoomEachBlock);
 
     Registry::setStandInFile ({});
     registryFile.deleteFile();

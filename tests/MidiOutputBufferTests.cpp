@@ -1,7 +1,10 @@
 // The block's MIDI output: events land where MidiBuffer::addEvent would put them, nothing grows past the
-// capacity, and the hand-over to the host's buffer never grows that buffer.
+// capacity, and every block's events reach the buffer the host passed for that block, whether it reuses one
+// buffer or brings a new one every block.
 
 #include "engine/processor/MidiOutputBuffer.h"
+
+#include "MidiTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +123,7 @@ TEST (MidiOutput, CapacityFollowsTheLargestBlockAndTheRate)
     EXPECT_EQ (output.getCapacityBytes(), MidiOutputBuffer::capacityFor (48000.0, 2048));
 }
 
-TEST (MidiOutput, TheHostBufferTakesTheKeptStorageOnceAndIsNeverGrown)
+TEST (MidiOutput, EveryHostBufferTakesEveryEventAndOnlyOneWithoutRoomGrows)
 {
     MidiOutputBuffer output;
     output.reserve (testRate, testBlockSize);
@@ -142,25 +145,69 @@ TEST (MidiOutput, TheHostBufferTakesTheKeptStorageOnceAndIsNeverGrown)
     EXPECT_TRUE (host.data == output.getEvents().data);
     EXPECT_EQ (host.data.getRawDataPointer(), handedStorage);
 
-    // Another buffer, with the kept storage given away: only as many of the first events as fit in the
-    // bytes it holds.
-    juce::MidiBuffer other = incomingEvents (2);
-    output.clear();
-    addNotes (output, 5);
-    output.handTo (other);
-    EXPECT_EQ (other.getNumEvents(), 2);
-    EXPECT_EQ (other.getFirstEventTime(), 0);
-    EXPECT_EQ (other.getLastEventTime(), 1);
-    EXPECT_TRUE (juce::MidiMessage (other.data.begin() + MidiOutputBuffer::eventHeaderBytes, 3).isNoteOff());
-
+    // New buffers once the kept storage was given away: one with room keeps its own storage; one holding
+    // fewer bytes than the events, and one holding none, grow to take them all.
+    juce::MidiBuffer withRoom;
+    withRoom.ensureSize ((size_t) output.getCapacityBytes());
+    const auto* roomStorage = withRoom.data.getRawDataPointer();
+    juce::MidiBuffer small = incomingEvents (2);
     juce::MidiBuffer empty;
-    output.handTo (empty);
-    EXPECT_TRUE (empty.isEmpty());
+
+    for (auto* newBuffer : { &withRoom, &small, &empty })
+    {
+        output.clear();
+        addNotes (output, 5);
+        output.handTo (*newBuffer);
+        EXPECT_TRUE (newBuffer->data == output.getEvents().data);
+    }
+
+    EXPECT_EQ (withRoom.data.getRawDataPointer(), roomStorage);
 
     // The message thread keeps a new storage for the next buffer.
     output.reserve (testRate, testBlockSize);
     output.clear();
-    addNotes (output, 5);
-    output.handTo (empty);
-    EXPECT_TRUE (empty.data == output.getEvents().data);
+    addNotes (output, capacityEvents);
+    juce::MidiBuffer next;
+    output.handTo (next);
+    EXPECT_TRUE (next.data == output.getEvents().data);
+}
+
+TEST (MidiOutput, EveryBlockReachesTheBufferTheHostPassedForIt)
+{
+    // 120 BPM at 44.1 kHz: a 1/32 event every 2756.25 samples, each a hit of track 0 (a note-off and a note-on);
+    // track 1 hits on the first one only. Half a second, in blocks that put the hits at different places, must
+    // bring what one block of half a second brings to a host that reuses its buffer.
+    constexpr int length = 22050;
+    constexpr double samplesPerEvent = 2756.25;
+
+    const auto runFor = [] (ProcessorHarness::HostMidiBuffer host, int blockSize)
+    {
+        MidiTestRig::MidiClockRig rig;
+        rig.harness.hostMidiBuffer = host;
+        rig.harness->transportRequest.store ((int) TransportRequest::start);
+        return rig.run ({}, length, blockSize);
+    };
+
+    const auto whole = runFor (ProcessorHarness::HostMidiBuffer::reused, length);
+    ASSERT_GE (whole.eventSamples.size(), (size_t) (length / samplesPerEvent));
+    EXPECT_EQ (whole.eventSamples.front(), 0);
+
+    for (size_t i = 1; i < whole.eventSamples.size(); ++i)
+        EXPECT_NEAR (whole.eventSamples[i], i * samplesPerEvent, 1.0) << i;
+
+    EXPECT_EQ (whole.downbeatSamples, std::vector<int> { 0 });
+    EXPECT_EQ (whole.numEvents, 2 * (int) (whole.eventSamples.size() + whole.downbeatSamples.size()));
+
+    for (const auto& host : MidiTestRig::hostKinds)
+    {
+        for (const int blockSize : { 512, 64, 1000 })
+        {
+            SCOPED_TRACE (juce::String (host.name) + ", blocks of " + juce::String (blockSize));
+            const auto output = runFor (host.buffer, blockSize);
+
+            EXPECT_EQ (output.eventSamples, whole.eventSamples);
+            EXPECT_EQ (output.downbeatSamples, whole.downbeatSamples);
+            EXPECT_EQ (output.numEvents, whole.numEvents);
+        }
+    }
 }

@@ -37,12 +37,27 @@ namespace MidiTestRig
         return juce::MidiMessage::controllerEvent (channel, number, value);
     }
 
-    /** What came out of a run: the absolute samples of the two tracks' hits and of the stops. */
+    /** The ways a host hands its MIDI buffer to processBlock, for tests that run over all of them. */
+    struct HostKind
+    {
+        const char* name;
+        ProcessorHarness::HostMidiBuffer buffer;
+    };
+
+    inline const HostKind hostKinds[] = {
+        { "a host that reuses its buffer", ProcessorHarness::HostMidiBuffer::reused },
+        { "a host with a new buffer every block", ProcessorHarness::HostMidiBuffer::newEachBlock },
+        { "a host with a new buffer with room every block", ProcessorHarness::HostMidiBuffer::newWithRoomEachBlock },
+    };
+
+    /** What came out of a run: the absolute samples of the two tracks' hits and of the stops, and the number of
+        events of every kind. */
     struct RunOutput
     {
         std::vector<int> eventSamples;
         std::vector<int> downbeatSamples;
         std::vector<int> stopSamples;
+        int numEvents = 0;
     };
 
     /** A processor with an editor present, fed MIDI at given samples. */
@@ -65,6 +80,7 @@ namespace MidiTestRig
                         midi.addEvent (timed.message, timed.sample - blockStart);
 
                 harness.processBlock (length, midi);
+                output.numEvents += midi.getNumEvents();
 
                 for (const auto metadata : midi)
                 {

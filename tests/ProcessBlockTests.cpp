@@ -1,6 +1,7 @@
 // The audio block as the host sees it: the loaded gate, the output copy, MIDI in and out, the host tempo, and
 // the requests the message thread leaves for the audio thread.
 
+#include "MidiTestRig.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -111,24 +112,36 @@ TEST (AudioBlock, WithTwoOutputChannelsOnlyTheFirstBusIsHeard)
 
 TEST (AudioBlock, IncomingMidiPassesThroughUnlessTheEngineSpeaks)
 {
-    ProcessorHarness harness;
+    for (const auto& host : MidiTestRig::hostKinds)
+    {
+        SCOPED_TRACE (host.name);
+        ProcessorHarness harness;
+        harness.hostMidiBuffer = host.buffer;
+        harness->sequencer.tracks[0].midiOutChannel = 0;
 
-    auto quiet = noteOnAt (5);
-    harness.processBlock (64, quiet);
-    const auto passed = messagesOf (quiet);
-    ASSERT_EQ (passed.size(), 1u);
-    EXPECT_TRUE (passed[0].isNoteOn());
+        // Twice, so a host's second buffer is seen as well as its first.
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE (round);
+            auto quiet = noteOnAt (5);
+            harness.processBlock (64, quiet);
+            const auto passed = messagesOf (quiet);
+            ASSERT_EQ (passed.size(), 1u);
+            EXPECT_TRUE (passed[0].isNoteOn());
 
-    // A stop makes the engine speak: the host then receives the engine's events only.
-    harness->sequencer.tracks[0].midiOutChannel = 0;
-    harness->transportRequest = (int) TransportRequest::stop;
-    auto replaced = noteOnAt (5);
-    harness.processBlock (64, replaced);
+            // A stop makes the engine speak: the host then receives the engine's events only, all of them (two
+            // note-offs for the track, all-notes-off on the 16 channels).
+            harness->transportRequest = (int) TransportRequest::stop;
+            auto replaced = noteOnAt (5);
+            harness.processBlock (64, replaced);
+            const auto sent = messagesOf (replaced);
 
-    for (const auto& message : messagesOf (replaced))
-        EXPECT_FALSE (message.isNoteOn());
+            for (const auto& message : sent)
+                EXPECT_FALSE (message.isNoteOn());
 
-    EXPECT_FALSE (messagesOf (replaced).empty());
+            EXPECT_EQ (sent.size(), 18u);
+        }
+    }
 }
 
 TEST (AudioBlock, AStopSendsNoteOffsForEveryTrackWithAChannelThenAllNotesOff)

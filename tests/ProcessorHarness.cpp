@@ -21,11 +21,23 @@ juce::AudioBuffer<float> ProcessorHarness::processBlock (int numSamples, juce::M
 {
     juce::AudioBuffer<float> buffer (2, numSamples);
     buffer.clear();
-    hostMidi.clear();
-    hostMidi.addEvents (midi, 0, -1, 0);
-    processor->processBlock (buffer, hostMidi);
-    midi = hostMidi;
+    processBlockAsHost (buffer, midi);
     return buffer;
+}
+
+void ProcessorHarness::processBlockAsHost (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A new buffer lives for this block only; midi keeps a copy of what the block left in it.
+    juce::MidiBuffer newMidi;
+
+    if (hostMidiBuffer == HostMidiBuffer::newWithRoomEachBlock)
+        newMidi.ensureSize ((size_t) hostReservedMidiBytes);
+
+    auto& passed = hostMidiBuffer == HostMidiBuffer::reused ? hostMidi : newMidi;
+    passed.clear();
+    passed.addEvents (midi, 0, -1, 0);
+    processor->processBlock (buffer, passed);
+    midi = passed;
 }
 
 juce::AudioBuffer<float> ProcessorHarness::processBlock (int numSamples)
@@ -44,8 +56,8 @@ juce::AudioBuffer<float> ProcessorHarness::render (int numSamples, int block)
         const int length = juce::jmin (block, numSamples - start);
         buffer.setSize (2, length, false, false, true);
         buffer.clear();
-        hostMidi.clear();
-        processor->processBlock (buffer, hostMidi);
+        juce::MidiBuffer midi;
+        processBlockAsHost (buffer, midi);
 
         for (int channel = 0; channel < 2; ++channel)
             output.copyFrom (channel, start, buffer, channel, 0, length);

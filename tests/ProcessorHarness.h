@@ -37,9 +37,19 @@ public:
     PeloxKvt1AudioProcessor& operator*() { return *processor; }
     PeloxKvt1AudioProcessor* operator->() { return processor.get(); }
 
+    /** How the host hands its MIDI buffer to processBlock. */
+    enum class HostMidiBuffer
+    {
+        reused,              // hostMidi, cleared and refilled every block, as the framework's player does
+        newEachBlock,        // a new, empty buffer every block, with no storage of its own
+        newWithRoomEachBlock // a new buffer every block, with hostReservedMidiBytes of storage made beforehand
+    };
+
+    static constexpr int hostReservedMidiBytes = 4096; // ample for the blocks the tests run
+
     /** Runs one block over a stereo buffer of this many samples, with this MIDI in (and out). The processor sees
-        hostMidi, refilled with midi's events, as the framework's player passes the same buffer every block;
-        midi then receives what the block left in it. */
+        the host's buffer (see hostMidiBuffer) filled with midi's events; midi then receives what the block left
+        in it. */
     juce::AudioBuffer<float> processBlock (int numSamples, juce::MidiBuffer& midi);
     juce::AudioBuffer<float> processBlock (int numSamples);
 
@@ -53,9 +63,13 @@ public:
     /** Adds a sound to a track the way the panels do: with processing suspended. */
     TrackSound& addSound (int track, std::unique_ptr<TrackSound> sound);
 
+    /** One block over the caller's audio buffer, the MIDI handed over as processBlock (numSamples, midi) does. */
+    void processBlockAsHost (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
     static void openLoadedGate (PeloxKvt1AudioProcessor& p) { p.settingsLoaded.store (true); }
 
     std::unique_ptr<PeloxKvt1AudioProcessor> processor;
+    HostMidiBuffer hostMidiBuffer = HostMidiBuffer::reused;
     juce::MidiBuffer hostMidi;
     FakePlayHead playHead;
     double sampleRate;

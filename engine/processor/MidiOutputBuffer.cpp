@@ -96,32 +96,13 @@ void MidiOutputBuffer::add (const juce::MidiMessage& message, int samplePosition
     events.data.insertArray (offset, static_cast<const juce::uint8*> (record), recordBytes);
 }
 
-int MidiOutputBuffer::wholeEventBytesWithin (const juce::MidiBuffer& buffer, int maxBytes) noexcept
-{
-    if (buffer.data.size() <= maxBytes)
-        return buffer.data.size();
-
-    int bytes = 0;
-
-    for (const auto metadata : buffer)
-    {
-        const int recordBytes = eventHeaderBytes + metadata.numBytes;
-
-        if (bytes + recordBytes > maxBytes)
-            break;
-
-        bytes += recordBytes;
-    }
-
-    return bytes;
-}
-
 void MidiOutputBuffer::handTo (juce::MidiBuffer& hostBuffer) noexcept
 {
     const int outputBytes = events.data.size();
-    const bool hostHoldsOurStorage = hostStorage != nullptr && storageOf (hostBuffer) == hostStorage;
+    const bool hostHasKnownRoom =
+        hostStorage != nullptr && storageOf (hostBuffer) == hostStorage && outputBytes <= hostStorageCapacityBytes;
 
-    if ((! hostHoldsOurStorage || outputBytes > hostStorageCapacityBytes) && handOverReserved)
+    if (! hostHasKnownRoom && handOverReserved)
     {
         hostBuffer.swapWith (handOver);
         handOverReserved = false;
@@ -129,10 +110,8 @@ void MidiOutputBuffer::handTo (juce::MidiBuffer& hostBuffer) noexcept
         hostStorageCapacityBytes = handOverCapacityBytes;
     }
 
-    // A buffer's storage holds at least the bytes it holds now, so a storage of unknown size takes that many.
-    const bool hostHasKnownRoom = hostStorage != nullptr && storageOf (hostBuffer) == hostStorage;
-    const int room = hostHasKnownRoom ? hostStorageCapacityBytes : hostBuffer.data.size();
-
+    // Every event goes to this block's buffer. Storage with room takes them as it is; only a buffer whose storage
+    // is too small grows, which a host that keeps its buffer or makes room in a new one never meets.
     hostBuffer.clear();
-    hostBuffer.data.addArray (events.data.getRawDataPointer(), wholeEventBytesWithin (events, room));
+    hostBuffer.data.addArray (events.data.getRawDataPointer(), outputBytes);
 }

@@ -6,8 +6,8 @@
 
 /**
     The block's MIDI output: short messages appended in sample order into storage of fixed capacity, and handed
-    to the host's MIDI buffer at the end of the block. Neither this storage nor the host's buffer ever grows on
-    the audio thread: what does not fit is dropped.
+    to the host's MIDI buffer at the end of the block. This storage never grows on the audio thread: what does
+    not fit is dropped. The host's buffer grows only when the host passes one without room (see handTo).
 
     Events are written at the end of the storage, in JUCE's MidiBuffer layout (sample position as int32, size as
     uint16, the message bytes), instead of through MidiBuffer::addEvent, which walks from the first event to find
@@ -77,25 +77,24 @@ public:
         MidiBuffer::addEvent would. A message that does not fit is dropped. [audio thread] */
     void add (const juce::MidiMessage& message, int samplePosition) noexcept;
 
-    /** Gives the block's events to the host's MIDI buffer, replacing its incoming events, without growing it:
+    /** Gives every event of the block to the MIDI buffer the host passed for this block, replacing its incoming
+        events:
         - When the host's buffer holds the storage this object handed it before, and the events fit in it,
           they are copied into it. The framework's player keeps one MIDI buffer for as long as it plays and
           only clears and refills it, so after the first hand-over every block takes this way.
         - Otherwise, while a reserved storage is waiting, the host's buffer swaps storage with it and then
           takes the copy. The host's old storage stays here until the message thread frees it (reserve or
           destruction), so the audio thread frees nothing.
-        - Otherwise (a host that brings a new buffer after the waiting storage was given away), as many of the
-          first events are copied as fit in the bytes the host's buffer already holds; the rest are dropped.
-        A storage is recognised by its address, so the host must neither shrink nor free the storage it was
-        given while it keeps the buffer (an address reused for a smaller storage would make the copy grow it);
-        the framework's player never does.
+        - Otherwise (a host that brings a new buffer every block, once the waiting storage was given away),
+          the events are copied into the host's buffer as it is. A buffer that has room for them (one the host
+          sized with MidiBuffer::ensureSize) takes them without an allocation; one without room grows: losing
+          the block's output would be worse than the allocation.
+        A storage is recognised by its address only to spare the swap; a new buffer whose storage happens to
+        reuse that address still takes every event.
         [audio thread] */
     void handTo (juce::MidiBuffer& hostBuffer) noexcept;
 
 private:
-    /** The bytes of the first events of this buffer that fit within maxBytes, whole events only. */
-    static int wholeEventBytesWithin (const juce::MidiBuffer& buffer, int maxBytes) noexcept;
-
     juce::MidiBuffer events;
     int capacityBytes = 0;
     int lastSamplePosition = 0;

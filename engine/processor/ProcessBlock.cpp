@@ -186,8 +186,9 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (sequencer.allNotesOffRequest.load())
         sendStopNoteOffs (0);
 
-    // The host receives only the engine's events; the incoming ones are dropped. Neither buffer grows here: see
-    // MidiOutputBuffer::handTo.
+    // When the engine made events, the host receives only those, in the buffer it passed for this block; the
+    // incoming ones are dropped. Otherwise the incoming events pass through. See MidiOutputBuffer::handTo for
+    // when the host's buffer may grow.
     if (! midiOutBuffer.isEmpty())
         midiOutBuffer.handTo (midiMessages);
 }

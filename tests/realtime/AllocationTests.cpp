@@ -489,29 +489,79 @@ TEST (RealTime, TheFastestTempoFitsTheMidiCapacityWhole)
     EXPECT_TRUE (outputs[0].data == outputs[1].data);
 }
 
-TEST (RealTime, AHostThatBringsANewMidiBufferEveryBlockNeverMakesTheAudioThreadAllocate)
+TEST (RealTime, AHostWithANewMidiBufferEveryBlockReceivesEveryBlockAndOnlyABufferWithoutRoomGrows)
 {
-    // The first new buffer takes the storage kept for the host; the later ones, which hold nothing, can take
-    // nothing without growing, so their output is dropped.
+    // Every block's events must reach that block's buffer, as they reach a host that reuses one buffer. A new
+    // buffer with room takes them without an allocation; one without storage may be grown, but never freed
+    // from: the audio thread frees nothing.
     constexpr int blockSize = 512;
-    ProcessorHarness harness (48000.0, blockSize);
-    setUpFullMidiPattern (harness);
-    harness->transportRequest.store ((int) TransportRequest::start);
+    constexpr int numBlocks = 20;
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    std::vector<juce::MidiBuffer> hostBuffers (20);
-    long allocated = 0, freed = 0;
-
-    for (auto& midi : hostBuffers)
+    struct Case
     {
-        const auto before = countNow();
-        harness->processBlock (buffer, midi);
-        const auto after = countNow();
-        allocated += after.allocated - before.allocated;
-        freed += after.freed - before.freed;
+        const char* name;
+        int reservedBytes; // made by the host before the block; 0: none
+        bool mayAllocate;
+    };
+
+    const Case cases[] = {
+        { "new buffers with room", ProcessorHarness::hostReservedMidiBytes, false },
+        { "new buffers without storage", 0, true },
+    };
+
+    // What a host that reuses its buffer receives, block by block.
+    std::vector<juce::MidiBuffer> expected;
+    {
+        ProcessorHarness harness (48000.0, blockSize);
+        setUpFullMidiPattern (harness);
+        harness->transportRequest.store ((int) TransportRequest::start);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            midi.clear();
+            harness->processBlock (buffer, midi);
+            expected.push_back (copyOf (midi));
+        }
     }
 
-    EXPECT_EQ (allocated, 0);
-    EXPECT_EQ (freed, 0);
-    EXPECT_FALSE (hostBuffers.front().isEmpty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness harness (48000.0, blockSize);
+        setUpFullMidiPattern (harness);
+        harness->transportRequest.store ((int) TransportRequest::start);
+
+        // The host makes its buffers before the blocks; only what processBlock does is counted.
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        std::vector<juce::MidiBuffer> hostBuffers (numBlocks);
+
+        for (auto& midi : hostBuffers)
+            if (c.reservedBytes > 0)
+                midi.ensureSize ((size_t) c.reservedBytes);
+
+        long allocated = 0, freed = 0;
+
+        for (auto& midi : hostBuffers)
+        {
+            const auto before = countNow();
+            harness->processBlock (buffer, midi);
+            const auto after = countNow();
+            allocated += after.allocated - before.allocated;
+            freed += after.freed - before.freed;
+        }
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            SCOPED_TRACE (block);
+            EXPECT_FALSE (hostBuffers[(size_t) block].isEmpty());
+            EXPECT_TRUE (hostBuffers[(size_t) block].data == expected[(size_t) block].data);
+        }
+
+        if (! c.mayAllocate)
+            EXPECT_EQ (allocated, 0);
+
+        EXPECT_EQ (freed, 0);
+    }
 }
