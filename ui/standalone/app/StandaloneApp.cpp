@@ -89,13 +89,12 @@ namespace
         void moved() override
         {
             juce::StandaloneFilterWindow::moved();
-            frame.update (*this);
+            frame.moved (*this);
         }
 
         void resized() override
         {
             juce::StandaloneFilterWindow::resized();
-            frame.update (*this);
 
             // Both corrections wait for the resize that caused them to finish.
             juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainWindow> (this)] {

@@ -1,31 +1,11 @@
 #include "ui/standalone/app/WindowManagerFrame.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace
 {
-    constexpr const char* frameExtentsName = "_NET_FRAME_EXTENTS";
-
-    bool hasFrameExtents (Display* display, Window window, Atom extents)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-
-        const bool found = XGetWindowProperty (display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
-                                               &count, &remaining, &data) == Success &&
-                           type == XA_CARDINAL && format == 32 && count == 4;
-
-        if (data != nullptr)
-            XFree (data);
-
-        return found;
-    }
-
     // The child of the root window that holds this window: the manager's frame, or the window itself when it
-    // is not framed (yet).
+    // is not framed.
     Window findTopLevel (Display* display, Window window)
     {
         for (int depth = 0; depth < 16; ++depth)
@@ -49,22 +29,20 @@ namespace
         return 0;
     }
 
-    struct ScreenRect
-    {
-        int x = 0, y = 0;
-        unsigned int width = 0, height = 0, border = 0;
-    };
-
-    bool readScreenRect (Display* display, Window window, ScreenRect& rect)
+    // The outer corner of a window (its border included) on the root window.
+    bool readOuterCorner (Display* display, Window window, int& x, int& y)
     {
         Window root = 0, child = 0;
-        int x = 0, y = 0;
-        unsigned int depth = 0;
+        int localX = 0, localY = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
 
-        if (XGetGeometry (display, window, &root, &x, &y, &rect.width, &rect.height, &rect.border, &depth) == 0)
+        if (XGetGeometry (display, window, &root, &localX, &localY, &width, &height, &border, &depth) == 0 ||
+            XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child) == 0)
             return false;
 
-        return XTranslateCoordinates (display, window, root, 0, 0, &rect.x, &rect.y, &child) != 0;
+        x -= (int) border;
+        y -= (int) border;
+        return true;
     }
 } // namespace
 
@@ -74,17 +52,12 @@ WindowManagerFrame::~WindowManagerFrame()
         XCloseDisplay (static_cast<Display*> (display));
 }
 
-void WindowManagerFrame::update (juce::Component& window)
+std::optional<juce::Point<int>> WindowManagerFrame::measureFrameOffset (juce::Component& window)
 {
     auto* peer = window.getPeer();
 
-    if (peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) == 0)
-        return;
-
-    const auto native = (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
-
-    if (native == 0 || native == publishedFor)
-        return;
+    if (peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0)
+        return {}; // a native title bar: the framework knows its frame
 
     if (display == nullptr)
         display = XOpenDisplay (nullptr);
@@ -92,38 +65,52 @@ void WindowManagerFrame::update (juce::Component& window)
     auto* x = static_cast<Display*> (display);
 
     if (x == nullptr)
-        return;
+        return {};
 
-    const auto extents = XInternAtom (x, frameExtentsName, False);
-
-    if (hasFrameExtents (x, native, extents))
-    {
-        publishedFor = native;
-        return;
-    }
-
+    const auto native = (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
     const auto frame = findTopLevel (x, native);
 
     if (frame == 0 || frame == native)
-        return; // not framed yet
+        return {};
 
-    ScreenRect outer, inner;
+    int frameX = 0, frameY = 0, ownX = 0, ownY = 0;
 
-    if (! readScreenRect (x, frame, outer) || ! readScreenRect (x, native, inner))
+    if (! readOuterCorner (x, frame, frameX, frameY) || ! readOuterCorner (x, native, ownX, ownY))
+        return {};
+
+    const juce::Point<int> offset (ownX - frameX, ownY - frameY);
+
+    if (offset.x < 0 || offset.y < 0 || offset.isOrigin())
+        return {};
+
+    return offset;
+}
+
+void WindowManagerFrame::moved (juce::Component& window)
+{
+    const auto position = window.getPosition();
+
+    if (correctingTo.has_value())
+    {
+        // The framework reports the position asked for at once, and the one the manager gives later.
+        if (position == *correctingTo)
+        {
+            lastPosition = position;
+            correctingTo.reset();
+        }
+
         return;
+    }
 
-    // The frame's own border lies outside the position XTranslateCoordinates gives.
-    const long left = inner.x - (outer.x - (int) outer.border);
-    const long top = inner.y - (outer.y - (int) outer.border);
-    const long right = (long) (outer.width + 2 * outer.border) - (long) inner.width - left;
-    const long bottom = (long) (outer.height + 2 * outer.border) - (long) inner.height - top;
+    if (lastPosition.has_value() && position != *lastPosition)
+    {
+        if (const auto offset = measureFrameOffset (window); offset.has_value() && position - *lastPosition == *offset)
+        {
+            correctingTo = *lastPosition;
+            window.setTopLeftPosition (*lastPosition - *offset);
+            return;
+        }
+    }
 
-    if (left < 0 || top < 0 || right < 0 || bottom < 0)
-        return;
-
-    const long values[4] = { left, right, top, bottom };
-    XChangeProperty (x, native, extents, XA_CARDINAL, 32, PropModeReplace,
-                     reinterpret_cast<const unsigned char*> (values), 4);
-    XFlush (x);
-    publishedFor = native;
+    lastPosition = position;
 }

@@ -2,16 +2,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/**
-    Keeps a top-level window where it was put under window managers that frame it without saying how thick the
-    frame is (no _NET_FRAME_EXTENTS, as with twm).
+#include <optional>
 
-    The framework moves its windows by the frame it was told of; told of none, each move it makes on its own
-    (the first pointer move, a dialog opening, a resize) puts the frame where the window was and the window a
-    title bar lower. Once the window manager has framed the window, this measures the frame from the window tree
-    and publishes it on the window, as such managers' more talkative peers do, so the framework's moves land
-    where they were meant to. Does nothing when the manager publishes the frame itself, or with no X display.
-    [message thread]
+/**
+    Keeps a top-level window without a native title bar where it was put, under window managers that frame it
+    anyway (twm, which ignores the request for no decorations).
+
+    The framework places such a window as if it had no frame: each time it sets the window's bounds (and it does
+    so unasked when it paints the window after a few seconds without painting), the manager takes the position
+    for its frame's corner, so the window lands one frame offset (the title bar's height) lower, again and again.
+    When the window moves by exactly that offset from where it was, this moves it back: it asks for the old
+    position less the offset, which puts the frame where the window's own corner belongs. [message thread]
 */
 class WindowManagerFrame
 {
@@ -19,13 +20,16 @@ public:
     WindowManagerFrame() = default;
     ~WindowManagerFrame();
 
-    /** Called whenever the window moves or changes size: measures and publishes the frame the first time the
-        window is framed. */
-    void update (juce::Component& window);
+    /** Called from the window's moved(). */
+    void moved (juce::Component& window);
 
 private:
+    /** The window's own corner less its frame's corner, or nothing when it is not framed. */
+    std::optional<juce::Point<int>> measureFrameOffset (juce::Component& window);
+
     void* display = nullptr;
-    unsigned long publishedFor = 0; // the native window the frame was published on
+    std::optional<juce::Point<int>> lastPosition;
+    std::optional<juce::Point<int>> correctingTo;
 
     JUCE_DECLARE_NON_COPYABLE (WindowManagerFrame)
 };
