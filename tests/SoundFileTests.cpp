@@ -65,26 +65,6 @@ namespace
         bool samplesLoaded = false;
     };
 
-    /** A canonical PCM WAV file whose header says what the test wants, followed by dataBytes of silence. */
-    juce::MemoryBlock wavBytes (int numChannels, int rate, int bits, juce::uint32 dataSizeField, size_t dataBytes)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt ((int) (36 + dataBytes));
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1); // PCM
-        out.writeShort ((short) numChannels);
-        out.writeInt (rate);
-        out.writeInt (rate * numChannels * bits / 8);
-        out.writeShort ((short) (numChannels * bits / 8));
-        out.writeShort ((short) bits);
-        out.write ("data", 4);
-        out.writeInt ((int) dataSizeField);
-        out.writeRepeatedByte (0, dataBytes);
-        return out.getMemoryBlock();
-    }
-
     /** A mono FLAC file of this many frames; 20-bit samples are a depth the framework reads but its WAV writer
         cannot write. */
     juce::MemoryBlock flacBytes (int numFrames, unsigned rate, unsigned bits = 20)
@@ -112,22 +92,6 @@ namespace
         FLAC__stream_encoder_finish (encoder);
         FLAC__stream_encoder_delete (encoder);
         return bytes;
-    }
-
-    /** The same FLAC file with the rate and frame count of its stream info replaced (the 20-bit rate, 3-bit
-        channels, 5-bit depth and 36-bit count that follow the block and frame sizes). */
-    juce::MemoryBlock withFlacStreamInfo (juce::MemoryBlock flac, juce::uint64 rate, juce::uint64 numFrames)
-    {
-        constexpr size_t fieldsOffset = 18; // "fLaC", the block header, block sizes and frame sizes
-        auto* bytes = static_cast<juce::uint8*> (flac.getData()) + fieldsOffset;
-        constexpr juce::uint64 keptBits = 0xffull << 36; // channels and depth
-        const auto fields =
-            (juce::ByteOrder::bigEndianInt64 (bytes) & keptBits) | (rate << 44) | (numFrames & ((1ull << 36) - 1));
-
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = (juce::uint8) (fields >> (56 - 8 * i));
-
-        return flac;
     }
 
     /** An AIFF file: a COMM chunk with these fields (the rate as an 80-bit float) and, when dataBytes is not
@@ -401,7 +365,7 @@ TEST_F (SoundFile, EmptyFileAtAnotherRateShowsNoAudio)
     ASSERT_EQ (recorder.messages.size(), 1u);
     EXPECT_EQ (recorder.messages[0].icon, Notifier::Icon::warning);
     EXPECT_EQ (recorder.messages[0].title, "No Audio");
-    EXPECT_EQ (recorder.messages[0].text, "There is not enough audio for playing.");
+    EXPECT_EQ (recorder.messages[0].text, "There is not enough audio for playing.\n" + file.getFullPathName());
 }
 
 TEST_F (SoundFile, FileThatIsNotAudioChangesNothingAndSaysNothing)
@@ -438,48 +402,85 @@ TEST_F (SoundFile, ContainerExtensionsReachTheContainerReader)
     }
 }
 
-// Files whose headers claim what no real recording needs or what their format cannot hold, and conversions that
-// cannot be written: each is refused with the corrupt-file message, shown once, leaves the sound as it was and
-// leaves no temporary file. Each file is tried at 44100 Hz and 48000 Hz, so it is refused both when it would be
-// read directly and when it would be converted.
-TEST_F (SoundFile, HostileAudioFilesAreRefused)
+// Files whose headers claim what no real recording needs or what their format cannot hold, files longer or wider
+// than a sound may be, and conversions that cannot be written: each is refused with one message that says why
+// and names the file, leaves the sound as it was and leaves no temporary file. Each file is tried at 44100 Hz and
+// 48000 Hz, so it is refused both when it would be read directly and when it would be converted.
+TEST_F (SoundFile, UnusableAudioFilesAreRefusedWithTheirReason)
 {
+    const juce::String corrupt { "The audio file loaded is corrupted." };
+    const juce::String corruptTitle { "Corrupt file Audio" };
+    const juce::String unsupportedTitle { "Audio File Not Supported" };
+    const auto tooLong = [] (int seconds, int longest)
+    {
+        return "The audio file is too long: " + juce::String (seconds) + " seconds; the longest sound is " +
+               juce::String (longest) + " seconds.";
+    };
+    const auto channels = [] (int numChannels)
+    { return "The audio file has " + juce::String (numChannels) + " channels; a sound has at most 8."; };
+    const auto rate = [] (int hz) {
+        return "The audio file's sample rate is " + juce::String (hz) +
+               " Hz; the highest a sound may have is 768000 Hz.";
+    };
+
     struct Case
     {
         const char* name;
         const char* extension;
         juce::MemoryBlock bytes;
+        juce::String title, reason;
+        juce::String reasonAt48k = {}; // when the limit depends on the processor's rate
         bool failsOnlyWhenConverted = false;
     };
 
     constexpr juce::uint32 undefinedSpeakerBit = 1u << 18;
     constexpr juce::uint32 allSpeakersBit = 1u << 31;
 
+    // 8-bit mono at 8 kHz: 1090 seconds of a real recording's shape in under 9 MB.
+    constexpr int longWavSeconds = 1090, longWavRate = 8000;
+    constexpr auto longWavBytes = (size_t) longWavSeconds * longWavRate;
+
     const Case cases[] = {
-        { "billions of frames", ".wav", wavBytes (2, 44100, 16, 0xfffffff0u, 64) },
-        { "more frames than the file holds", ".wav", wavBytes (1, 44100, 16, 2000000, 64) },
-        { "twelve channels", ".wav", wavBytes (12, 44100, 16, 12 * 2 * 10, 12 * 2 * 10) },
-        { "longer than ten minutes at 1 Hz", ".wav", wavBytes (1, 1, 16, 2 * 700, 2 * 700) },
-        { "1 Hz converted to more samples than a sound holds", ".wav", wavBytes (8, 1, 16, 8 * 2 * 599, 8 * 2 * 599) },
-        { "20-bit samples the WAV writer cannot hold", ".flac", flacBytes (500, 48000), true },
-        { "WAV of 0-bit samples", ".wav", wavBytes (1, 44100, 0, 64, 64) },
-        { "WAV of 7-bit samples", ".wav", wavBytes (2, 44100, 7, 64, 64) },
-        { "WAV of 64-bit samples", ".wav", wavBytes (1, 44100, 64, 64, 64) },
-        { "WAV of no channels", ".wav", wavBytes (0, 44100, 16, 64, 64) },
-        { "WAV at 0 Hz", ".wav", wavBytes (1, 0, 16, 64, 64) },
-        { "WAV at 4 MHz", ".wav", wavBytes (1, 4000000, 16, 64, 64) },
-        { "extensible WAV with a reserved speaker bit", ".wav", extensibleWavBytes (2, 0x3 | undefinedSpeakerBit, 16) },
-        { "extensible WAV with the all-speakers bit", ".wav", extensibleWavBytes (2, allSpeakersBit, 16) },
-        { "AIFF of 0-bit samples without sound data", ".aif", aiffBytes (1, 100, 0, 44100, -1) },
-        { "AIFF of 64-bit samples", ".aif", aiffBytes (1, 10, 64, 44100, 80) },
-        { "AIFF of 12-bit samples", ".aif", aiffBytes (1, 10, 12, 44100, 20) },
-        { "AIFF of 200 channels", ".aif", aiffBytes (200, 1, 16, 44100, 400) },
-        { "AIFF at 4 MHz", ".aif", aiffBytes (1, 10, 16, 4000000, 20) },
-        { "AIFF claiming frames it has no data for", ".aif", aiffBytes (2, 1000000, 16, 44100, -1) },
-        { "FLAC at 1 MHz", ".flac", withFlacStreamInfo (flacBytes (500, 44100, 16), 1000000, 500) },
-        { "FLAC of 2^36 frames", ".flac", withFlacStreamInfo (flacBytes (500, 44100, 16), 44100, (1ull << 36) - 1) },
-        { "Ogg Vorbis of nine channels", ".ogg", oggVorbisClaiming (9, 44100) },
-        { "Ogg Vorbis at 4 MHz", ".ogg", oggVorbisClaiming (1, 4000000) },
+        { "billions of frames", ".wav", wavBytes (2, 44100, 16, 0xfffffff0u, 64), corruptTitle, corrupt },
+        { "more frames than the file holds", ".wav", wavBytes (1, 44100, 16, 2000000, 64), corruptTitle, corrupt },
+        { "twelve channels", ".wav", wavBytes (12, 44100, 16, 12 * 2 * 10, 12 * 2 * 10), unsupportedTitle,
+          channels (12) },
+        { "a valid WAV of 1090 seconds", ".wav", wavBytes (1, longWavRate, 8, longWavBytes, longWavBytes),
+          unsupportedTitle, tooLong (1090, 600) },
+        { "longer than ten minutes at 1 Hz", ".wav", wavBytes (1, 1, 16, 2 * 700, 2 * 700), unsupportedTitle,
+          tooLong (700, 600) },
+        // Eight channels of 599 s hold more samples than a sound may once converted: 326 s at 44100 Hz, 300 s at
+        // 48000 Hz.
+        { "1 Hz converted to more samples than a sound holds", ".wav", wavBytes (8, 1, 16, 8 * 2 * 599, 8 * 2 * 599),
+          unsupportedTitle, tooLong (599, 326), tooLong (599, 300) },
+        { "20-bit samples the WAV writer cannot hold",
+          ".flac",
+          flacBytes (500, 48000),
+          corruptTitle,
+          corrupt,
+          {},
+          true },
+        { "WAV of 0-bit samples", ".wav", wavBytes (1, 44100, 0, 64, 64), corruptTitle, corrupt },
+        { "WAV of 7-bit samples", ".wav", wavBytes (2, 44100, 7, 64, 64), corruptTitle, corrupt },
+        { "WAV of 64-bit samples", ".wav", wavBytes (1, 44100, 64, 64, 64), corruptTitle, corrupt },
+        { "WAV of no channels", ".wav", wavBytes (0, 44100, 16, 64, 64), corruptTitle, corrupt },
+        { "WAV at 0 Hz", ".wav", wavBytes (1, 0, 16, 64, 64), corruptTitle, corrupt },
+        { "WAV at 4 MHz", ".wav", wavBytes (1, 4000000, 16, 64, 64), unsupportedTitle, rate (4000000) },
+        { "extensible WAV with a reserved speaker bit", ".wav", extensibleWavBytes (2, 0x3 | undefinedSpeakerBit, 16),
+          corruptTitle, corrupt },
+        { "extensible WAV with the all-speakers bit", ".wav", extensibleWavBytes (2, allSpeakersBit, 16), corruptTitle,
+          corrupt },
+        { "AIFF of 0-bit samples without sound data", ".aif", aiffBytes (1, 100, 0, 44100, -1), corruptTitle, corrupt },
+        { "AIFF of 64-bit samples", ".aif", aiffBytes (1, 10, 64, 44100, 80), corruptTitle, corrupt },
+        { "AIFF of 12-bit samples", ".aif", aiffBytes (1, 10, 12, 44100, 20), corruptTitle, corrupt },
+        { "AIFF of 200 channels", ".aif", aiffBytes (200, 1, 16, 44100, 400), unsupportedTitle, channels (200) },
+        { "AIFF at 4 MHz", ".aif", aiffBytes (1, 10, 16, 4000000, 20), unsupportedTitle, rate (4000000) },
+        { "AIFF claiming frames it has no data for", ".aif", aiffBytes (2, 1000000, 16, 44100, -1), corruptTitle,
+          corrupt },
+        { "FLAC at 1 MHz", ".flac", withFlacStreamInfo (flacBytes (500, 44100, 16), 1000000, 500), unsupportedTitle,
+          rate (1000000) },
+        { "Ogg Vorbis of nine channels", ".ogg", oggVorbisClaiming (9, 44100), unsupportedTitle, channels (9) },
+        { "Ogg Vorbis at 4 MHz", ".ogg", oggVorbisClaiming (1, 4000000), unsupportedTitle, rate (4000000) },
     };
 
     for (auto& c : cases)
@@ -501,14 +502,60 @@ TEST_F (SoundFile, HostileAudioFilesAreRefused)
             EXPECT_EQ (countTemporaryFiles ("hostile"), 0);
             EXPECT_TRUE (file.existsAsFile());
             ASSERT_EQ (recorder.messages.size(), 1u);
+            const auto reason = processorRate == 48000.0f && c.reasonAt48k.isNotEmpty() ? c.reasonAt48k : c.reason;
             EXPECT_EQ (recorder.messages[0].icon, Notifier::Icon::warning);
-            EXPECT_EQ (recorder.messages[0].title, "Corrupt file Audio");
-            EXPECT_EQ (recorder.messages[0].text, "The audio file loaded is corrupted.");
+            EXPECT_EQ (recorder.messages[0].title, c.title);
+            EXPECT_EQ (recorder.messages[0].text, reason + "\n" + file.getFullPathName());
         }
     }
 }
 
-// The same kind of file named by a saved state: the state loads, the sound stays empty, the program goes on.
+// A FLAC stream's header may claim any number of frames up to 2^36; the buffers hold what its frames decode to,
+// read directly or converted, however much more the header claims (a 743-byte file claiming 12.9 billion
+// frames at 405504 Hz once took 270 MB). The 32-bit truncation of the framework's reader makes such claims look
+// like minutes of sound.
+TEST_F (SoundFile, FlacClaimingMoreFramesThanItHoldsLoadsWhatItHolds)
+{
+    constexpr int realFrames = 500;
+    const auto flac = juceFlacBytes (realFrames);
+    ASSERT_GT (flac.getSize(), 0u);
+
+    struct Case
+    {
+        const char* name;
+        juce::uint64 claimedFrames;
+        juce::uint64 rate;
+    };
+
+    const Case cases[] = {
+        { "ten seconds", 441000, 44100 },
+        { "12.9 billion frames at 405504 Hz", 3ull * (1ull << 32) + 60000000ull, 405504 },
+        { "2^36 frames", (1ull << 36) - 1, 44100 },
+        { "no count (the reader counts)", 0, 44100 },
+    };
+
+    for (auto& c : cases)
+    {
+        for (const float processorRate : { 44100.0f, 48000.0f })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (processorRate));
+            const auto file = scratch.write ("claims.flac", withFlacStreamInfo (flac, c.rate, c.claimedFrames));
+            recorder.messages.clear();
+
+            ASSERT_TRUE (load (file, processorRate));
+            EXPECT_TRUE (samplesLoaded);
+            EXPECT_TRUE (recorder.messages.empty());
+            ASSERT_EQ (loaded().getNumChannels(), 1);
+            const auto expectedFrames = (double) c.rate == (double) processorRate
+                                            ? realFrames
+                                            : (int) std::ceil (realFrames * (double) processorRate / (double) c.rate);
+            EXPECT_EQ (loaded().getNumSamples(), expectedFrames);
+        }
+    }
+}
+
+// The same kind of file named by a saved state: the state loads, the sound stays empty, the program goes on; the
+// failures wait for an editor to show them (SessionSoundReportTests).
 TEST_F (SoundFile, StateNamingAHostileFileLoadsWithoutIt)
 {
     const auto aiff = scratch.write ("no-sample-size.aif", aiffBytes (1, 100, 0, 44100, -1));
@@ -532,7 +579,8 @@ TEST_F (SoundFile, StateNamingAHostileFileLoadsWithoutIt)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ (harness->sequencer.tracks[2].sounds[(size_t) i]->activeSamples().getNumSamples(), 0);
 
-    EXPECT_EQ (recorder.titles(), juce::StringArray ({ "Corrupt file Audio", "Corrupt file Audio" }));
+    EXPECT_TRUE (recorder.messages.empty());
+    EXPECT_TRUE (harness->soundLoadReport.hasPendingReport());
 }
 
 // End to end: a file loaded into a track's sound, swapped in and auditioned comes out of the processor as
