@@ -198,6 +198,59 @@ namespace
         return block;
     }
 
+    /** A mono Ogg Vorbis file of this many frames at 44100 Hz whose last page claims another granule position
+        (the frame count the framework's reader reports); the page gets its checksum again. */
+    juce::MemoryBlock oggVorbisEndingAt (int numFrames, juce::int64 lastGranule)
+    {
+        juce::MemoryBlock block;
+        {
+            juce::OggVorbisAudioFormat format;
+            auto* stream = new juce::MemoryOutputStream (block, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+            EXPECT_NE (writer, nullptr);
+
+            if (writer == nullptr)
+            {
+                delete stream;
+                return block;
+            }
+
+            const auto tone = makeTone (1, numFrames);
+            writer->writeFromAudioSampleBuffer (tone, 0, numFrames);
+        }
+
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        const auto size = (int) block.getSize();
+        int lastPage = -1;
+
+        for (int i = 0; i + 4 <= size; ++i)
+            if (std::memcmp (bytes + i, "OggS", 4) == 0)
+                lastPage = i;
+
+        constexpr int pageHeaderLength = 27; // then one lacing value per segment
+        constexpr int granuleOffset = 6;
+        EXPECT_GE (lastPage, 0);
+
+        if (lastPage < 0 || lastPage + pageHeaderLength > size)
+            return block;
+
+        auto* page = bytes + lastPage;
+
+        for (int i = 0; i < 8; ++i)
+            page[granuleOffset + i] = (juce::uint8) ((juce::uint64) lastGranule >> (8 * i));
+
+        const int numSegments = page[pageHeaderLength - 1];
+        const int headerLength = pageHeaderLength + numSegments;
+        int bodyLength = 0;
+
+        for (int i = 0; i < numSegments; ++i)
+            bodyLength += page[pageHeaderLength + i];
+
+        ogg_page oggPage { page, headerLength, page + headerLength, bodyLength };
+        ogg_page_checksum_set (&oggPage);
+        return block;
+    }
+
     juce::AudioBuffer<float> onInt16Grid (juce::AudioBuffer<float> samples)
     {
         for (int channel = 0; channel < samples.getNumChannels(); ++channel)
@@ -510,28 +563,34 @@ TEST_F (SoundFile, UnusableAudioFilesAreRefusedWithTheirReason)
     }
 }
 
-// A FLAC stream's header may claim any number of frames up to 2^36; the buffers hold what its frames decode to,
-// read directly or converted, however much more the header claims (a 743-byte file claiming 12.9 billion
-// frames at 405504 Hz once took 270 MB). The 32-bit truncation of the framework's reader makes such claims look
-// like minutes of sound.
-TEST_F (SoundFile, FlacClaimingMoreFramesThanItHoldsLoadsWhatItHolds)
+// A FLAC stream's header may claim any number of frames up to 2^36, and an Ogg Vorbis stream's last page any
+// granule position; the buffers hold what the frames decode to, read directly or converted, however much more
+// the file claims (a 743-byte FLAC file claiming 12.9 billion frames at 405504 Hz once took 270 MB). The 32-bit
+// truncation of the framework's readers makes such claims look like minutes of sound.
+TEST_F (SoundFile, CompressedFileClaimingMoreFramesThanItHoldsLoadsWhatItHolds)
 {
     constexpr int realFrames = 500;
+    constexpr int vorbisBlock = 2048; // a Vorbis stream whose end is not trimmed may give up to a block more
     const auto flac = juceFlacBytes (realFrames);
     ASSERT_GT (flac.getSize(), 0u);
 
     struct Case
     {
         const char* name;
-        juce::uint64 claimedFrames;
-        juce::uint64 rate;
+        const char* extension;
+        juce::MemoryBlock bytes;
+        double fileRate;
+        int extraFrames = 0; // beyond realFrames that the decoder may give
     };
 
     const Case cases[] = {
-        { "ten seconds", 441000, 44100 },
-        { "12.9 billion frames at 405504 Hz", 3ull * (1ull << 32) + 60000000ull, 405504 },
-        { "2^36 frames", (1ull << 36) - 1, 44100 },
-        { "no count (the reader counts)", 0, 44100 },
+        { "FLAC claiming ten seconds", ".flac", withFlacStreamInfo (flac, 44100, 441000), 44100.0 },
+        { "FLAC claiming 12.9 billion frames at 405504 Hz", ".flac",
+          withFlacStreamInfo (flac, 405504, 3ull * (1ull << 32) + 60000000ull), 405504.0 },
+        { "FLAC claiming 2^36 frames", ".flac", withFlacStreamInfo (flac, 44100, (1ull << 36) - 1), 44100.0 },
+        { "FLAC without a count (the reader counts)", ".flac", withFlacStreamInfo (flac, 44100, 0), 44100.0 },
+        { "Ogg Vorbis ending at ten seconds", ".ogg", oggVorbisEndingAt (realFrames, 441000), 44100.0, vorbisBlock },
+        { "Ogg Vorbis ending at 2^31 frames", ".ogg", oggVorbisEndingAt (realFrames, 1ll << 31), 44100.0, vorbisBlock },
     };
 
     for (auto& c : cases)
@@ -539,17 +598,23 @@ TEST_F (SoundFile, FlacClaimingMoreFramesThanItHoldsLoadsWhatItHolds)
         for (const float processorRate : { 44100.0f, 48000.0f })
         {
             SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (processorRate));
-            const auto file = scratch.write ("claims.flac", withFlacStreamInfo (flac, c.rate, c.claimedFrames));
+            const auto file = scratch.write (juce::String ("claims") + c.extension, c.bytes);
             recorder.messages.clear();
 
             ASSERT_TRUE (load (file, processorRate));
             EXPECT_TRUE (samplesLoaded);
             EXPECT_TRUE (recorder.messages.empty());
             ASSERT_EQ (loaded().getNumChannels(), 1);
-            const auto expectedFrames = (double) c.rate == (double) processorRate
-                                            ? realFrames
-                                            : (int) std::ceil (realFrames * (double) processorRate / (double) c.rate);
-            EXPECT_EQ (loaded().getNumSamples(), expectedFrames);
+
+            const auto converted = [&] (int frames)
+            {
+                return c.fileRate == (double) processorRate
+                           ? frames
+                           : (int) std::ceil (frames * (double) processorRate / c.fileRate);
+            };
+
+            EXPECT_GE (loaded().getNumSamples(), converted (c.extraFrames > 0 ? realFrames / 2 : realFrames));
+            EXPECT_LE (loaded().getNumSamples(), converted (realFrames + c.extraFrames));
         }
     }
 }

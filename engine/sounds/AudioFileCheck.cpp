@@ -6,6 +6,7 @@
 #include "engine/sounds/SoundLimits.h"
 
 #include <FLAC/stream_decoder.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 
@@ -30,12 +31,14 @@ namespace
     constexpr juce::uint16 firstOggVorbisFormatTag = 0x674f; // the six Ogg Vorbis modes the WAV reader hands on
     constexpr juce::uint16 lastOggVorbisFormatTag = 0x6771;
 
-    // The most frames one byte of a compressed file can give. A Vorbis packet decodes to at most 4096 frames
-    // (half of the largest block, 8192) and takes at least one byte and one lacing value of its Ogg page. The
-    // framework's MP3 reader counts 1152 frames for every MPEG frame, and the smallest MPEG frame (Layer III at
-    // 8 kbit/s and 24 kHz) is 24 bytes.
-    constexpr juce::int64 oggVorbisFramesPerByte = 4096 / 2;
+    // The most frames one byte of an MP3 file can give: the framework's MP3 reader counts 1152 frames for every
+    // MPEG frame, and the smallest MPEG frame (Layer III at 8 kbit/s and 24 kHz) is 24 bytes.
     constexpr juce::int64 mp3FramesPerByte = 1152 / 24;
+
+    // Decoders are fed at most this many bytes at a time; an Ogg stream's gaps are passed over at most this
+    // many times before the count ends.
+    constexpr int largestRead = 1 << 16;
+    constexpr int mostOggHoles = 64;
 
     const juce::String corruptTitle { "Corrupt file Audio" };
     const juce::String unsupportedTitle { "Audio File Not Supported" };
@@ -232,9 +235,8 @@ namespace
         const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
                               void* data) -> FLAC__StreamDecoderReadStatus
         {
-            constexpr size_t largestRead = 1 << 16;
             auto& input = static_cast<Count*> (data)->in;
-            const int got = *bytes > 0 ? input.read (buffer, (int) juce::jmin (*bytes, largestRead)) : 0;
+            const int got = *bytes > 0 ? input.read (buffer, (int) juce::jmin (*bytes, (size_t) largestRead)) : 0;
             *bytes = (size_t) juce::jmax (0, got);
             return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
         };
@@ -261,6 +263,70 @@ namespace
 
         FLAC__stream_decoder_delete (decoder);
         return juce::jmin (count.frames, atMost);
+    }
+
+    /** The frames of an Ogg Vorbis stream, counted by decoding it, up to atMost: the length its reader reports
+        comes from the granule position of the last page, which any page may claim. */
+    juce::int64 countOggVorbisFrames (juce::InputStream& in, juce::int64 atMost)
+    {
+        if (atMost <= 0)
+            return 0;
+
+        // Seekable, as the framework's reader opens it, so the stream's end is trimmed alike.
+        ov_callbacks callbacks {};
+
+        callbacks.read_func = [] (void* buffer, size_t size, size_t count, void* source) -> size_t
+        {
+            if (size == 0)
+                return 0;
+
+            const auto wanted = juce::jmin (size * count, (size_t) largestRead);
+            const int got = static_cast<juce::InputStream*> (source)->read (buffer, (int) wanted);
+            return got > 0 ? (size_t) got / size : 0;
+        };
+
+        callbacks.seek_func = [] (void* source, ogg_int64_t offset, int whence) -> int
+        {
+            auto& input = *static_cast<juce::InputStream*> (source);
+
+            if (whence == SEEK_CUR)
+                offset += input.getPosition();
+            else if (whence == SEEK_END)
+                offset += input.getTotalLength();
+
+            return input.setPosition (offset) ? 0 : -1;
+        };
+
+        callbacks.close_func = [] (void*) -> int { return 0; };
+        callbacks.tell_func = [] (void* source) -> long
+        { return (long) static_cast<juce::InputStream*> (source)->getPosition(); };
+
+        OggVorbis_File file;
+
+        if (ov_open_callbacks (&in, &file, nullptr, 0, callbacks) != 0)
+            return 0;
+
+        juce::int64 frames = 0;
+        int holes = 0;
+        int bitstream = 0;
+
+        while (frames < atMost)
+        {
+            float** decoded = nullptr;
+            const auto wanted = (int) juce::jmin<juce::int64> (largestRead, atMost - frames);
+            const long got = ov_read_float (&file, &decoded, wanted, &bitstream);
+
+            if (got == OV_HOLE && ++holes <= mostOggHoles)
+                continue;
+
+            if (got <= 0)
+                break;
+
+            frames += got;
+        }
+
+        ov_clear (&file);
+        return juce::jmin (frames, atMost);
     }
 
     /**
@@ -374,15 +440,15 @@ juce::int64 AudioFileCheck::framesTheDataCanFill (juce::AudioFormatReader& reade
         return in.openedOk() ? countFlacFrames (in, claimed) : 0;
     }
 
-    // The products are tested by division: a file's size times a factor may not fit in 64 bits.
-    const auto boundedBy = [claimed, fileSize] (juce::int64 framesPerByte)
-    { return claimed / framesPerByte > fileSize ? fileSize * framesPerByte : claimed; };
-
     if (isFormat (reader, juce::OggVorbisAudioFormat()))
-        return boundedBy (oggVorbisFramesPerByte);
+    {
+        juce::FileInputStream in (file);
+        return in.openedOk() ? countOggVorbisFrames (in, claimed) : 0;
+    }
 
+    // The product is tested by division: a file's size times a factor may not fit in 64 bits.
     if (isFormat (reader, juce::MP3AudioFormat()))
-        return boundedBy (mp3FramesPerByte);
+        return claimed / mp3FramesPerByte > fileSize ? fileSize * mp3FramesPerByte : claimed;
 
     // Uncompressed, and any other format as if it were.
     const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / bitsPerByte;

@@ -53,9 +53,9 @@ namespace AudioFileCheck
 
     /**
         The frames a reader's file can really give: its claim, but no more than the file's bytes can hold in
-        its format. Uncompressed formats hold a fixed number of bytes a frame; a FLAC stream is decoded and its
-        frames counted (its header may claim billions that are not there); Ogg Vorbis and MP3 are bounded by the
-        most frames a byte of their packets or frames can carry. Never more than atMost.
+        its format. Uncompressed formats hold a fixed number of bytes a frame; FLAC and Ogg Vorbis streams are
+        decoded and their frames counted (a header or a last page may claim billions that are not there); MP3 is
+        bounded by the most frames a byte of its smallest frame can carry. Never more than atMost.
     */
     juce::int64 framesTheDataCanFill (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 atMost);
 

@@ -2,10 +2,8 @@
 // temporary WAV file, and the sound containers by their extension. Every failure goes to the processor's sound
 // load report, which names the file. [message thread]
 
-#include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/AudioFileCheck.h"
-#include "engine/sounds/SoundLimits.h"
 
 namespace
 {
