@@ -214,57 +214,6 @@ namespace
         return bits > 0 && bits <= SoundLimits::maxFlacBits;
     }
 
-    /** The frames of a FLAC stream, counted by decoding it, up to atMost: only its own frames' headers say how
-        many samples it holds. The decoder keeps one frame at a time. */
-    juce::int64 countFlacFrames (juce::InputStream& in, juce::int64 atMost)
-    {
-        struct Count
-        {
-            Count (juce::InputStream& input, juce::int64 limit) : in (input), atMost (limit) {}
-
-            juce::InputStream& in;
-            juce::int64 atMost;
-            juce::int64 frames = 0;
-        };
-
-        if (atMost <= 0)
-            return 0;
-
-        Count count (in, atMost);
-
-        const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
-                              void* data) -> FLAC__StreamDecoderReadStatus
-        {
-            auto& input = static_cast<Count*> (data)->in;
-            const int got = *bytes > 0 ? input.read (buffer, (int) juce::jmin (*bytes, (size_t) largestRead)) : 0;
-            *bytes = (size_t) juce::jmax (0, got);
-            return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-        };
-
-        const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[],
-                               void* data) -> FLAC__StreamDecoderWriteStatus
-        {
-            auto& counted = *static_cast<Count*> (data);
-            counted.frames += frame->header.blocksize;
-            return counted.frames >= counted.atMost ? FLAC__STREAM_DECODER_WRITE_STATUS_ABORT
-                                                    : FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-        };
-
-        const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
-
-        auto* decoder = FLAC__stream_decoder_new();
-
-        if (decoder == nullptr)
-            return 0;
-
-        if (FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, nullptr, error,
-                                              &count) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
-            FLAC__stream_decoder_process_until_end_of_stream (decoder);
-
-        FLAC__stream_decoder_delete (decoder);
-        return juce::jmin (count.frames, atMost);
-    }
-
     /** The frames of an Ogg Vorbis stream, counted by decoding it, up to atMost: the length its reader reports
         comes from the granule position of the last page, which any page may claim. */
     juce::int64 countOggVorbisFrames (juce::InputStream& in, juce::int64 atMost)
@@ -437,7 +386,7 @@ juce::int64 AudioFileCheck::framesTheDataCanFill (juce::AudioFormatReader& reade
     if (isFormat (reader, juce::FlacAudioFormat()))
     {
         juce::FileInputStream in (file);
-        return in.openedOk() ? countFlacFrames (in, claimed) : 0;
+        return in.openedOk() ? AudioFileCheck::countFlacFrames (in, claimed) : 0;
     }
 
     if (isFormat (reader, juce::OggVorbisAudioFormat()))
@@ -453,6 +402,56 @@ juce::int64 AudioFileCheck::framesTheDataCanFill (juce::AudioFormatReader& reade
     // Uncompressed, and any other format as if it were.
     const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / bitsPerByte;
     return bytesPerFrame > 0 ? juce::jmin (claimed, fileSize / bytesPerFrame) : 0;
+}
+
+// Only a FLAC stream's own frames' headers say how many samples it holds; its stream info may claim any count.
+juce::int64 AudioFileCheck::countFlacFrames (juce::InputStream& in, juce::int64 atMost)
+{
+    struct Count
+    {
+        Count (juce::InputStream& input, juce::int64 limit) : in (input), atMost (limit) {}
+
+        juce::InputStream& in;
+        juce::int64 atMost;
+        juce::int64 frames = 0;
+    };
+
+    if (atMost <= 0)
+        return 0;
+
+    Count count (in, atMost);
+
+    const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                          void* data) -> FLAC__StreamDecoderReadStatus
+    {
+        auto& input = static_cast<Count*> (data)->in;
+        const int got = *bytes > 0 ? input.read (buffer, (int) juce::jmin (*bytes, (size_t) largestRead)) : 0;
+        *bytes = (size_t) juce::jmax (0, got);
+        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    };
+
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[],
+                           void* data) -> FLAC__StreamDecoderWriteStatus
+    {
+        auto& counted = *static_cast<Count*> (data);
+        counted.frames += frame->header.blocksize;
+        return counted.frames >= counted.atMost ? FLAC__STREAM_DECODER_WRITE_STATUS_ABORT
+                                                : FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+
+    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+
+    auto* decoder = FLAC__stream_decoder_new();
+
+    if (decoder == nullptr)
+        return 0;
+
+    if (FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, nullptr, error,
+                                          &count) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        FLAC__stream_decoder_process_until_end_of_stream (decoder);
+
+    FLAC__stream_decoder_delete (decoder);
+    return juce::jmin (count.frames, atMost);
 }
 
 AudioFileCheck::Refusal AudioFileCheck::checkShape (juce::int64 numChannels, juce::int64 numFrames, double rate)

@@ -59,6 +59,10 @@ namespace AudioFileCheck
     */
     juce::int64 framesTheDataCanFill (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 atMost);
 
+    /** The frames a FLAC stream's own frames hold, counted by decoding it (one frame at a time), up to atMost.
+        Reads the stream from where it is. */
+    juce::int64 countFlacFrames (juce::InputStream& in, juce::int64 atMost);
+
     /** The refusal of a sound of this shape, or none: channels, rate and length against SoundLimits. */
     Refusal checkShape (juce::int64 numChannels, juce::int64 numFrames, double rate);
 

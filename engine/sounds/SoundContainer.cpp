@@ -2,6 +2,7 @@
 
 #include "engine/processor/PluginProcessor.h"
 #include "engine/platform/RegularFile.h"
+#include "engine/sounds/AudioFileCheck.h"
 #include "engine/sounds/SoundLimits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -367,6 +368,12 @@ SoundContainerReader::Outcome SoundContainerReader::loadFlacRecord (const Record
     }
 
     if (! SoundLimits::allows (head.numChannels, head.numFrames, reader->sampleRate))
+        return Outcome::corrupt;
+
+    // The head's count sizes the buffer only when the stream's frames really hold that many.
+    juce::MemoryInputStream stream (flacData, false);
+
+    if (AudioFileCheck::countFlacFrames (stream, head.numFrames) < head.numFrames)
         return Outcome::corrupt;
 
     const int numFrames = (int) head.numFrames;
