@@ -20,7 +20,7 @@ void SoundLoadReport::add (SoundLoadFailure failure)
         return;
     }
 
-    if (! hasFailedWhileCollecting (failure.path))
+    if (collectedPaths.insert (failure.path).second)
         collected.push_back (std::move (failure));
 }
 
@@ -28,6 +28,7 @@ void SoundLoadReport::beginCollecting()
 {
     collecting = true;
     collected.clear();
+    collectedPaths.clear();
 }
 
 void SoundLoadReport::endCollecting()
@@ -35,12 +36,12 @@ void SoundLoadReport::endCollecting()
     collecting = false;
     pending = std::move (collected);
     collected.clear();
+    collectedPaths.clear();
 }
 
 bool SoundLoadReport::hasFailedWhileCollecting (const juce::String& path) const
 {
-    return collecting && std::any_of (collected.begin(), collected.end(),
-                                      [&path] (const SoundLoadFailure& failure) { return failure.path == path; });
+    return collecting && collectedPaths.count (path) > 0;
 }
 
 void SoundLoadReport::showPendingReport()

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <set>
 #include <vector>
 
 /** One sound file that did not load, and why. */
@@ -59,5 +60,6 @@ public:
 
 private:
     std::vector<SoundLoadFailure> collected, pending;
+    std::set<juce::String> collectedPaths; // a state may name the same file in thousands of sounds
     bool collecting = false;
 };
