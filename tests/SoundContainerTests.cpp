@@ -304,6 +304,10 @@ TEST_F (SoundContainer, HostileFilesLeaveTheSoundUntouched)
     auto flacNegative = flacTooLong;
     flacNegative.flacSizeField = -1;
 
+    // Ten million frames (40 MB of samples) that the 100 frames of the stream cannot fill.
+    auto flacClaimingMore = cb::flacRecord (flacTone (1, 100), 44100.0);
+    flacClaimingMore.frameCount = 10000000;
+
     auto rawBeyondFile = markedRecord (3, 4);
     rawBeyondFile.compressFrames = false;
     rawBeyondFile.frameCount = 5000;
@@ -342,6 +346,9 @@ TEST_F (SoundContainer, HostileFilesLeaveTheSoundUntouched)
         { "FLAC size past the file's end", cb::bin ({ flacTooLong }), 0, errorLoading },
         { "FLAC size past the stream's end", cb::soundStream ({ flacTooLong }), 0, errorLoading },
         { "negative FLAC size", cb::bin ({ flacNegative }), 0, errorLoading },
+        { "FLAC record of more frames than its stream holds", cb::bin ({ flacClaimingMore }), 0, errorLoading },
+        { "FLAC record of more frames than its stream holds, in a sound stream", cb::soundStream ({ flacClaimingMore }),
+          0, errorLoading },
         { "record head cut short", truncatedHead, 0, errorLoading },
         { "PZip frames cut short", truncatedFrames, 0, errorLoading },
         { "PZip head stream not zlib",

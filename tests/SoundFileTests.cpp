@@ -65,26 +65,6 @@ namespace
         bool samplesLoaded = false;
     };
 
-    /** A canonical PCM WAV file whose header says what the test wants, followed by dataBytes of silence. */
-    juce::MemoryBlock wavBytes (int numChannels, int rate, int bits, juce::uint32 dataSizeField, size_t dataBytes)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt ((int) (36 + dataBytes));
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1); // PCM
-        out.writeShort ((short) numChannels);
-        out.writeInt (rate);
-        out.writeInt (rate * numChannels * bits / 8);
-        out.writeShort ((short) (numChannels * bits / 8));
-        out.writeShort ((short) bits);
-        out.write ("data", 4);
-        out.writeInt ((int) dataSizeField);
-        out.writeRepeatedByte (0, dataBytes);
-        return out.getMemoryBlock();
-    }
-
     /** A mono FLAC file of this many frames; 20-bit samples are a depth the framework reads but its WAV writer
         cannot write. */
     juce::MemoryBlock flacBytes (int numFrames, unsigned rate, unsigned bits = 20)
@@ -112,22 +92,6 @@ namespace
         FLAC__stream_encoder_finish (encoder);
         FLAC__stream_encoder_delete (encoder);
         return bytes;
-    }
-
-    /** The same FLAC file with the rate and frame count of its stream info replaced (the 20-bit rate, 3-bit
-        channels, 5-bit depth and 36-bit count that follow the block and frame sizes). */
-    juce::MemoryBlock withFlacStreamInfo (juce::MemoryBlock flac, juce::uint64 rate, juce::uint64 numFrames)
-    {
-        constexpr size_t fieldsOffset = 18; // "fLaC", the block header, block sizes and frame sizes
-        auto* bytes = static_cast<juce::uint8*> (flac.getData()) + fieldsOffset;
-        constexpr juce::uint64 keptBits = 0xffull << 36; // channels and depth
-        const auto fields =
-            (juce::ByteOrder::bigEndianInt64 (bytes) & keptBits) | (rate << 44) | (numFrames & ((1ull << 36) - 1));
-
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = (juce::uint8) (fields >> (56 - 8 * i));
-
-        return flac;
     }
 
     /** An AIFF file: a COMM chunk with these fields (the rate as an 80-bit float) and, when dataBytes is not
@@ -231,6 +195,59 @@ namespace
 
         ogg_page page { bytes, headerLength, packet, bodyLength };
         ogg_page_checksum_set (&page);
+        return block;
+    }
+
+    /** A mono Ogg Vorbis file of this many frames at 44100 Hz whose last page claims another granule position
+        (the frame count the framework's reader reports); the page gets its checksum again. */
+    juce::MemoryBlock oggVorbisEndingAt (int numFrames, juce::int64 lastGranule)
+    {
+        juce::MemoryBlock block;
+        {
+            juce::OggVorbisAudioFormat format;
+            auto* stream = new juce::MemoryOutputStream (block, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+            EXPECT_NE (writer, nullptr);
+
+            if (writer == nullptr)
+            {
+                delete stream;
+                return block;
+            }
+
+            const auto tone = makeTone (1, numFrames);
+            writer->writeFromAudioSampleBuffer (tone, 0, numFrames);
+        }
+
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        const auto size = (int) block.getSize();
+        int lastPage = -1;
+
+        for (int i = 0; i + 4 <= size; ++i)
+            if (std::memcmp (bytes + i, "OggS", 4) == 0)
+                lastPage = i;
+
+        constexpr int pageHeaderLength = 27; // then one lacing value per segment
+        constexpr int granuleOffset = 6;
+        EXPECT_GE (lastPage, 0);
+
+        if (lastPage < 0 || lastPage + pageHeaderLength > size)
+            return block;
+
+        auto* page = bytes + lastPage;
+
+        for (int i = 0; i < 8; ++i)
+            page[granuleOffset + i] = (juce::uint8) ((juce::uint64) lastGranule >> (8 * i));
+
+        const int numSegments = page[pageHeaderLength - 1];
+        const int headerLength = pageHeaderLength + numSegments;
+        int bodyLength = 0;
+
+        for (int i = 0; i < numSegments; ++i)
+            bodyLength += page[pageHeaderLength + i];
+
+        ogg_page oggPage { page, headerLength, page + headerLength, bodyLength };
+        ogg_page_checksum_set (&oggPage);
         return block;
     }
 
@@ -401,7 +418,7 @@ TEST_F (SoundFile, EmptyFileAtAnotherRateShowsNoAudio)
     ASSERT_EQ (recorder.messages.size(), 1u);
     EXPECT_EQ (recorder.messages[0].icon, Notifier::Icon::warning);
     EXPECT_EQ (recorder.messages[0].title, "No Audio");
-    EXPECT_EQ (recorder.messages[0].text, "There is not enough audio for playing.");
+    EXPECT_EQ (recorder.messages[0].text, "There is not enough audio for playing.\n" + file.getFullPathName());
 }
 
 TEST_F (SoundFile, FileThatIsNotAudioChangesNothingAndSaysNothing)
@@ -438,48 +455,85 @@ TEST_F (SoundFile, ContainerExtensionsReachTheContainerReader)
     }
 }
 
-// Files whose headers claim what no real recording needs or what their format cannot hold, and conversions that
-// cannot be written: each is refused with the corrupt-file message, shown once, leaves the sound as it was and
-// leaves no temporary file. Each file is tried at 44100 Hz and 48000 Hz, so it is refused both when it would be
-// read directly and when it would be converted.
-TEST_F (SoundFile, HostileAudioFilesAreRefused)
+// Files whose headers claim what no real recording needs or what their format cannot hold, files longer or wider
+// than a sound may be, and conversions that cannot be written: each is refused with one message that says why
+// and names the file, leaves the sound as it was and leaves no temporary file. Each file is tried at 44100 Hz and
+// 48000 Hz, so it is refused both when it would be read directly and when it would be converted.
+TEST_F (SoundFile, UnusableAudioFilesAreRefusedWithTheirReason)
 {
+    const juce::String corrupt { "The audio file loaded is corrupted." };
+    const juce::String corruptTitle { "Corrupt file Audio" };
+    const juce::String unsupportedTitle { "Audio File Not Supported" };
+    const auto tooLong = [] (int seconds, int longest)
+    {
+        return "The audio file is too long: " + juce::String (seconds) + " seconds; the longest sound is " +
+               juce::String (longest) + " seconds.";
+    };
+    const auto channels = [] (int numChannels)
+    { return "The audio file has " + juce::String (numChannels) + " channels; a sound has at most 8."; };
+    const auto rate = [] (int hz) {
+        return "The audio file's sample rate is " + juce::String (hz) +
+               " Hz; the highest a sound may have is 768000 Hz.";
+    };
+
     struct Case
     {
         const char* name;
         const char* extension;
         juce::MemoryBlock bytes;
+        juce::String title, reason;
+        juce::String reasonAt48k = {}; // when the limit depends on the processor's rate
         bool failsOnlyWhenConverted = false;
     };
 
     constexpr juce::uint32 undefinedSpeakerBit = 1u << 18;
     constexpr juce::uint32 allSpeakersBit = 1u << 31;
 
+    // 8-bit mono at 8 kHz: 1090 seconds of a real recording's shape in under 9 MB.
+    constexpr int longWavSeconds = 1090, longWavRate = 8000;
+    constexpr auto longWavBytes = (size_t) longWavSeconds * longWavRate;
+
     const Case cases[] = {
-        { "billions of frames", ".wav", wavBytes (2, 44100, 16, 0xfffffff0u, 64) },
-        { "more frames than the file holds", ".wav", wavBytes (1, 44100, 16, 2000000, 64) },
-        { "twelve channels", ".wav", wavBytes (12, 44100, 16, 12 * 2 * 10, 12 * 2 * 10) },
-        { "longer than ten minutes at 1 Hz", ".wav", wavBytes (1, 1, 16, 2 * 700, 2 * 700) },
-        { "1 Hz converted to more samples than a sound holds", ".wav", wavBytes (8, 1, 16, 8 * 2 * 599, 8 * 2 * 599) },
-        { "20-bit samples the WAV writer cannot hold", ".flac", flacBytes (500, 48000), true },
-        { "WAV of 0-bit samples", ".wav", wavBytes (1, 44100, 0, 64, 64) },
-        { "WAV of 7-bit samples", ".wav", wavBytes (2, 44100, 7, 64, 64) },
-        { "WAV of 64-bit samples", ".wav", wavBytes (1, 44100, 64, 64, 64) },
-        { "WAV of no channels", ".wav", wavBytes (0, 44100, 16, 64, 64) },
-        { "WAV at 0 Hz", ".wav", wavBytes (1, 0, 16, 64, 64) },
-        { "WAV at 4 MHz", ".wav", wavBytes (1, 4000000, 16, 64, 64) },
-        { "extensible WAV with a reserved speaker bit", ".wav", extensibleWavBytes (2, 0x3 | undefinedSpeakerBit, 16) },
-        { "extensible WAV with the all-speakers bit", ".wav", extensibleWavBytes (2, allSpeakersBit, 16) },
-        { "AIFF of 0-bit samples without sound data", ".aif", aiffBytes (1, 100, 0, 44100, -1) },
-        { "AIFF of 64-bit samples", ".aif", aiffBytes (1, 10, 64, 44100, 80) },
-        { "AIFF of 12-bit samples", ".aif", aiffBytes (1, 10, 12, 44100, 20) },
-        { "AIFF of 200 channels", ".aif", aiffBytes (200, 1, 16, 44100, 400) },
-        { "AIFF at 4 MHz", ".aif", aiffBytes (1, 10, 16, 4000000, 20) },
-        { "AIFF claiming frames it has no data for", ".aif", aiffBytes (2, 1000000, 16, 44100, -1) },
-        { "FLAC at 1 MHz", ".flac", withFlacStreamInfo (flacBytes (500, 44100, 16), 1000000, 500) },
-        { "FLAC of 2^36 frames", ".flac", withFlacStreamInfo (flacBytes (500, 44100, 16), 44100, (1ull << 36) - 1) },
-        { "Ogg Vorbis of nine channels", ".ogg", oggVorbisClaiming (9, 44100) },
-        { "Ogg Vorbis at 4 MHz", ".ogg", oggVorbisClaiming (1, 4000000) },
+        { "billions of frames", ".wav", wavBytes (2, 44100, 16, 0xfffffff0u, 64), corruptTitle, corrupt },
+        { "more frames than the file holds", ".wav", wavBytes (1, 44100, 16, 2000000, 64), corruptTitle, corrupt },
+        { "twelve channels", ".wav", wavBytes (12, 44100, 16, 12 * 2 * 10, 12 * 2 * 10), unsupportedTitle,
+          channels (12) },
+        { "a valid WAV of 1090 seconds", ".wav", wavBytes (1, longWavRate, 8, longWavBytes, longWavBytes),
+          unsupportedTitle, tooLong (1090, 600) },
+        { "longer than ten minutes at 1 Hz", ".wav", wavBytes (1, 1, 16, 2 * 700, 2 * 700), unsupportedTitle,
+          tooLong (700, 600) },
+        // Eight channels of 599 s hold more samples than a sound may once converted: 326 s at 44100 Hz, 300 s at
+        // 48000 Hz.
+        { "1 Hz converted to more samples than a sound holds", ".wav", wavBytes (8, 1, 16, 8 * 2 * 599, 8 * 2 * 599),
+          unsupportedTitle, tooLong (599, 326), tooLong (599, 300) },
+        { "20-bit samples the WAV writer cannot hold",
+          ".flac",
+          flacBytes (500, 48000),
+          corruptTitle,
+          corrupt,
+          {},
+          true },
+        { "WAV of 0-bit samples", ".wav", wavBytes (1, 44100, 0, 64, 64), corruptTitle, corrupt },
+        { "WAV of 7-bit samples", ".wav", wavBytes (2, 44100, 7, 64, 64), corruptTitle, corrupt },
+        { "WAV of 64-bit samples", ".wav", wavBytes (1, 44100, 64, 64, 64), corruptTitle, corrupt },
+        { "WAV of no channels", ".wav", wavBytes (0, 44100, 16, 64, 64), corruptTitle, corrupt },
+        { "WAV at 0 Hz", ".wav", wavBytes (1, 0, 16, 64, 64), corruptTitle, corrupt },
+        { "WAV at 4 MHz", ".wav", wavBytes (1, 4000000, 16, 64, 64), unsupportedTitle, rate (4000000) },
+        { "extensible WAV with a reserved speaker bit", ".wav", extensibleWavBytes (2, 0x3 | undefinedSpeakerBit, 16),
+          corruptTitle, corrupt },
+        { "extensible WAV with the all-speakers bit", ".wav", extensibleWavBytes (2, allSpeakersBit, 16), corruptTitle,
+          corrupt },
+        { "AIFF of 0-bit samples without sound data", ".aif", aiffBytes (1, 100, 0, 44100, -1), corruptTitle, corrupt },
+        { "AIFF of 64-bit samples", ".aif", aiffBytes (1, 10, 64, 44100, 80), corruptTitle, corrupt },
+        { "AIFF of 12-bit samples", ".aif", aiffBytes (1, 10, 12, 44100, 20), corruptTitle, corrupt },
+        { "AIFF of 200 channels", ".aif", aiffBytes (200, 1, 16, 44100, 400), unsupportedTitle, channels (200) },
+        { "AIFF at 4 MHz", ".aif", aiffBytes (1, 10, 16, 4000000, 20), unsupportedTitle, rate (4000000) },
+        { "AIFF claiming frames it has no data for", ".aif", aiffBytes (2, 1000000, 16, 44100, -1), corruptTitle,
+          corrupt },
+        { "FLAC at 1 MHz", ".flac", withFlacStreamInfo (flacBytes (500, 44100, 16), 1000000, 500), unsupportedTitle,
+          rate (1000000) },
+        { "Ogg Vorbis of nine channels", ".ogg", oggVorbisClaiming (9, 44100), unsupportedTitle, channels (9) },
+        { "Ogg Vorbis at 4 MHz", ".ogg", oggVorbisClaiming (1, 4000000), unsupportedTitle, rate (4000000) },
     };
 
     for (auto& c : cases)
@@ -501,14 +555,72 @@ TEST_F (SoundFile, HostileAudioFilesAreRefused)
             EXPECT_EQ (countTemporaryFiles ("hostile"), 0);
             EXPECT_TRUE (file.existsAsFile());
             ASSERT_EQ (recorder.messages.size(), 1u);
+            const auto reason = processorRate == 48000.0f && c.reasonAt48k.isNotEmpty() ? c.reasonAt48k : c.reason;
             EXPECT_EQ (recorder.messages[0].icon, Notifier::Icon::warning);
-            EXPECT_EQ (recorder.messages[0].title, "Corrupt file Audio");
-            EXPECT_EQ (recorder.messages[0].text, "The audio file loaded is corrupted.");
+            EXPECT_EQ (recorder.messages[0].title, c.title);
+            EXPECT_EQ (recorder.messages[0].text, reason + "\n" + file.getFullPathName());
         }
     }
 }
 
-// The same kind of file named by a saved state: the state loads, the sound stays empty, the program goes on.
+// A FLAC stream's header may claim any number of frames up to 2^36, and an Ogg Vorbis stream's last page any
+// granule position; the buffers hold what the frames decode to, read directly or converted, however much more
+// the file claims (a 743-byte FLAC file claiming 12.9 billion frames at 405504 Hz once took 270 MB). The 32-bit
+// truncation of the framework's readers makes such claims look like minutes of sound.
+TEST_F (SoundFile, CompressedFileClaimingMoreFramesThanItHoldsLoadsWhatItHolds)
+{
+    constexpr int realFrames = 500;
+    constexpr int vorbisBlock = 2048; // a Vorbis stream whose end is not trimmed may give up to a block more
+    const auto flac = juceFlacBytes (realFrames);
+    ASSERT_GT (flac.getSize(), 0u);
+
+    struct Case
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes;
+        double fileRate;
+        int extraFrames = 0; // beyond realFrames that the decoder may give
+    };
+
+    const Case cases[] = {
+        { "FLAC claiming ten seconds", ".flac", withFlacStreamInfo (flac, 44100, 441000), 44100.0 },
+        { "FLAC claiming 12.9 billion frames at 405504 Hz", ".flac",
+          withFlacStreamInfo (flac, 405504, 3ull * (1ull << 32) + 60000000ull), 405504.0 },
+        { "FLAC claiming 2^36 frames", ".flac", withFlacStreamInfo (flac, 44100, (1ull << 36) - 1), 44100.0 },
+        { "FLAC without a count (the reader counts)", ".flac", withFlacStreamInfo (flac, 44100, 0), 44100.0 },
+        { "Ogg Vorbis ending at ten seconds", ".ogg", oggVorbisEndingAt (realFrames, 441000), 44100.0, vorbisBlock },
+        { "Ogg Vorbis ending at 2^31 frames", ".ogg", oggVorbisEndingAt (realFrames, 1ll << 31), 44100.0, vorbisBlock },
+    };
+
+    for (auto& c : cases)
+    {
+        for (const float processorRate : { 44100.0f, 48000.0f })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (processorRate));
+            const auto file = scratch.write (juce::String ("claims") + c.extension, c.bytes);
+            recorder.messages.clear();
+
+            ASSERT_TRUE (load (file, processorRate));
+            EXPECT_TRUE (samplesLoaded);
+            EXPECT_TRUE (recorder.messages.empty());
+            ASSERT_EQ (loaded().getNumChannels(), 1);
+
+            const auto converted = [&] (int frames)
+            {
+                return c.fileRate == (double) processorRate
+                           ? frames
+                           : (int) std::ceil (frames * (double) processorRate / c.fileRate);
+            };
+
+            EXPECT_GE (loaded().getNumSamples(), converted (c.extraFrames > 0 ? realFrames / 2 : realFrames));
+            EXPECT_LE (loaded().getNumSamples(), converted (realFrames + c.extraFrames));
+        }
+    }
+}
+
+// The same kind of file named by a saved state: the state loads, the sound stays empty, the program goes on; the
+// failures wait for an editor to show them (SessionSoundReportTests).
 TEST_F (SoundFile, StateNamingAHostileFileLoadsWithoutIt)
 {
     const auto aiff = scratch.write ("no-sample-size.aif", aiffBytes (1, 100, 0, 44100, -1));
@@ -532,7 +644,8 @@ TEST_F (SoundFile, StateNamingAHostileFileLoadsWithoutIt)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ (harness->sequencer.tracks[2].sounds[(size_t) i]->activeSamples().getNumSamples(), 0);
 
-    EXPECT_EQ (recorder.titles(), juce::StringArray ({ "Corrupt file Audio", "Corrupt file Audio" }));
+    EXPECT_TRUE (recorder.messages.empty());
+    EXPECT_TRUE (harness->soundLoadReport.hasPendingReport());
 }
 
 // End to end: a file loaded into a track's sound, swapped in and auditioned comes out of the processor as

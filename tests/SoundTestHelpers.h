@@ -88,3 +88,59 @@ inline juce::AudioBuffer<float> makeTone (int numChannels, int numFrames, double
 
     return tone;
 }
+
+/** A canonical PCM WAV file whose header says what the test wants, followed by dataBytes of silence. */
+inline juce::MemoryBlock wavBytes (int numChannels, int rate, int bits, juce::uint32 dataSizeField, size_t dataBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1); // PCM
+    out.writeShort ((short) numChannels);
+    out.writeInt (rate);
+    out.writeInt (rate * numChannels * bits / 8);
+    out.writeShort ((short) (numChannels * bits / 8));
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataSizeField);
+    out.writeRepeatedByte (0, dataBytes);
+    return out.getMemoryBlock();
+}
+
+/** The same FLAC file with the rate and frame count of its stream info replaced (the 20-bit rate, 3-bit
+    channels, 5-bit depth and 36-bit count that follow the block and frame sizes). */
+inline juce::MemoryBlock withFlacStreamInfo (juce::MemoryBlock flac, juce::uint64 rate, juce::uint64 numFrames)
+{
+    constexpr size_t fieldsOffset = 18; // "fLaC", the block header, block sizes and frame sizes
+    auto* bytes = static_cast<juce::uint8*> (flac.getData()) + fieldsOffset;
+    constexpr juce::uint64 keptBits = 0xffull << 36; // channels and depth
+    const auto fields =
+        (juce::ByteOrder::bigEndianInt64 (bytes) & keptBits) | (rate << 44) | (numFrames & ((1ull << 36) - 1));
+
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = (juce::uint8) (fields >> (56 - 8 * i));
+
+    return flac;
+}
+
+/** A mono 16-bit FLAC file of this many frames of a tone at 44100 Hz, as the framework's writer makes it. */
+inline juce::MemoryBlock juceFlacBytes (int numFrames)
+{
+    juce::MemoryBlock block;
+    juce::FlacAudioFormat format;
+    auto* stream = new juce::MemoryOutputStream (block, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+
+    if (writer == nullptr)
+    {
+        delete stream;
+        return block;
+    }
+
+    const auto tone = makeTone (1, numFrames);
+    writer->writeFromAudioSampleBuffer (tone, 0, numFrames);
+    writer.reset(); // the writer finishes the stream info when it goes
+    return block;
+}

@@ -6,6 +6,7 @@
 #include "engine/processor/RelaxedAtomic.h"
 #include "engine/sequencer/Sequencer.h"
 #include "engine/datafolder/SkinData.h"
+#include "engine/sounds/SoundLoadReport.h"
 #include "engine/state/UndoEntry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -96,8 +97,12 @@ public:
 
     /** Resamples an audio file to targetRate into a temporary WAV file and returns it; returns the source
         itself when it cannot be read or holds no audio, and a file that does not exist when the conversion
-        is refused (too long, too many channels, no writer). [message thread] */
+        is refused (too long, too many channels, no writer). Refusals go to soundLoadReport. [message thread] */
     juce::File convertToSampleRate (const juce::File& source, double targetRate);
+
+    /** The same from a checked reader on the source (AudioFileCheck::open), whose length bounds every buffer
+        of the conversion. [message thread] */
+    juce::File convertToSampleRate (juce::AudioFormatReader& reader, const juce::File& source, double targetRate);
 
     /** Deletes every undo entry; undoPosition keeps its value. [message thread] */
     void clearUndoHistory();
@@ -223,6 +228,10 @@ public:
     std::atomic<juce::uint32> flashRequests { 0 };
     std::atomic<juce::uint32> euclideanRequests { 0 };
     juce::MemoryBlock keptState;
+
+    // The sound loaders' failures: shown one by one, or collected while a state loads and kept until the editor
+    // shows them as one message.
+    SoundLoadReport soundLoadReport;
     InterfaceHooks interfaceHooks; // filled by the interface; every hook may be empty
 
     // The editor's request counters, kept here so the audio thread never has to reach the editor.

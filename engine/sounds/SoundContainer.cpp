@@ -1,8 +1,8 @@
 #include "engine/sounds/SoundContainer.h"
 
-#include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
 #include "engine/platform/RegularFile.h"
+#include "engine/sounds/AudioFileCheck.h"
 #include "engine/sounds/SoundLimits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -125,9 +125,16 @@ namespace
     }
 } // namespace
 
-SoundContainerReader::SoundContainerReader (const juce::File& containerFile, TrackSound& sound)
-    : file (containerFile), target (sound)
+SoundContainerReader::SoundContainerReader (const juce::File& containerFile, TrackSound& sound,
+                                            SoundLoadReport& failures)
+    : file (containerFile), target (sound), report (failures)
 {
+}
+
+void SoundContainerReader::reportFailure (const juce::String& title)
+{
+    // The title says what went wrong; the message names the file.
+    report.add ({ file.getFullPathName(), title, {}, Notifier::Icon::none });
 }
 
 SoundContainerReader::Result SoundContainerReader::read (int containerIndex)
@@ -157,13 +164,13 @@ SoundContainerReader::Result SoundContainerReader::read (int containerIndex)
         }
     }
 
-    Notifier::showMessageBox (Notifier::Icon::none, notRecognisedTitle, file.getFullPathName());
+    reportFailure (notRecognisedTitle);
     return {};
 }
 
 SoundContainerReader::Result SoundContainerReader::corrupt()
 {
-    Notifier::showMessageBox (Notifier::Icon::none, errorLoadingTitle, file.getFullPathName());
+    reportFailure (errorLoadingTitle);
     return {};
 }
 
@@ -356,11 +363,17 @@ SoundContainerReader::Outcome SoundContainerReader::loadFlacRecord (const Record
 
     if (reader == nullptr)
     {
-        Notifier::showMessageBox (Notifier::Icon::none, errorLoadingTitle, file.getFullPathName());
+        reportFailure (errorLoadingTitle);
         return Outcome::passed;
     }
 
     if (! SoundLimits::allows (head.numChannels, head.numFrames, reader->sampleRate))
+        return Outcome::corrupt;
+
+    // The head's count sizes the buffer only when the stream's frames really hold that many.
+    juce::MemoryInputStream stream (flacData, false);
+
+    if (AudioFileCheck::countFlacFrames (stream, head.numFrames) < head.numFrames)
         return Outcome::corrupt;
 
     const int numFrames = (int) head.numFrames;
@@ -418,7 +431,7 @@ bool PeloxKvt1AudioProcessor::loadSoundContainer (const juce::File& file, int co
     SoundContainerReader::Result result;
 
     if (selectedSound != nullptr)
-        result = SoundContainerReader (file, *selectedSound).read (containerIndex);
+        result = SoundContainerReader (file, *selectedSound, soundLoadReport).read (containerIndex);
 
     if (samplesLoaded != nullptr)
         *samplesLoaded = result.samplesLoaded;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/sounds/SoundLoadReport.h"
 #include "engine/sounds/TrackSound.h"
 
 #include <juce_core/juce_core.h>
@@ -11,7 +12,8 @@
     sample frames), "<!PeloxPZip" (one compressed sound) and "<!PeloxSound" (one zlib stream of records). Every
     count a file gives is checked before it is used; a file that fails leaves the target exactly as it was.
     The reader only writes the target's inactive buffer, its path and (FLAC records) its sample rate; the caller
-    sets swapRequest, and only when samplesLoaded says so. [message thread]
+    sets swapRequest, and only when samplesLoaded says so. A file that fails goes to the report, named.
+    [message thread]
 */
 class SoundContainerReader
 {
@@ -22,7 +24,7 @@ public:
         bool samplesLoaded = false; // the inactive buffer now holds at least one frame of the selected record
     };
 
-    SoundContainerReader (const juce::File& containerFile, TrackSound& target);
+    SoundContainerReader (const juce::File& containerFile, TrackSound& target, SoundLoadReport& report);
 
     /** Loads record containerIndex (counted from 0), with the fall-backs each layout has. */
     Result read (int containerIndex);
@@ -63,7 +65,10 @@ private:
 
     Result corrupt();
 
+    void reportFailure (const juce::String& title);
+
     juce::File file;
     TrackSound& target;
+    SoundLoadReport& report;
     bool anySamples = false;
 };

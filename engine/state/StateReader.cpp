@@ -406,7 +406,10 @@ void PeloxKvt1AudioProcessor::readState (juce::InputStream& in)
     for (auto& track : sequencer.tracks)
         track.clearVoices();
 
+    // The sounds' load failures make one report for the whole state, shown once an editor exists.
+    soundLoadReport.beginCollecting();
     StateReader (*this, in).read();
+    soundLoadReport.endCollecting();
 
     requestEditorRefresh();
     requestEditorPatternLabel();

@@ -1,14 +1,18 @@
 // The audio thread never allocates: every heap call of the test's thread is counted (the C allocator, which
 // JUCE's own containers use directly, and the global operator new and delete, which are replaced here), and
-// processBlock must leave the counts unchanged once its first block has run.
+// processBlock must leave the counts unchanged once its first block has run. The largest request is kept too
+// (AllocationCounter.h), for tests that bound what a loader asks for.
 
+#include "AllocationCounter.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 extern "C"
@@ -25,37 +29,49 @@ namespace
     // Per thread, so a framework thread's own work never shows up in the test's counts.
     thread_local long allocations = 0;
     thread_local long deallocations = 0;
+    thread_local std::size_t largestRequest = 0;
+
+    void noteRequest (std::size_t size) noexcept
+    {
+        ++allocations;
+        largestRequest = std::max (largestRequest, size);
+    }
 } // namespace
+
+std::size_t AllocationCounter::takeLargestRequest() noexcept
+{
+    return std::exchange (largestRequest, 0);
+}
 
 extern "C"
 {
     void* malloc (std::size_t size)
     {
-        ++allocations;
+        noteRequest (size);
         return __libc_malloc (size);
     }
 
     void* calloc (std::size_t count, std::size_t size)
     {
-        ++allocations;
+        noteRequest (count * size);
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* memory, std::size_t size)
     {
-        ++allocations;
+        noteRequest (size);
         return __libc_realloc (memory, size);
     }
 
     void* aligned_alloc (std::size_t alignment, std::size_t size)
     {
-        ++allocations;
+        noteRequest (size);
         return __libc_memalign (alignment, size);
     }
 
     int posix_memalign (void** result, std::size_t alignment, std::size_t size)
     {
-        ++allocations;
+        noteRequest (size);
         *result = __libc_memalign (alignment, size);
         return *result != nullptr ? 0 : ENOMEM;
     }
@@ -75,7 +91,7 @@ namespace
     {
         if (void* memory = __libc_malloc (size == 0 ? 1 : size))
         {
-            ++allocations;
+            noteRequest (size);
             return memory;
         }
 
@@ -86,7 +102,7 @@ namespace
     {
         if (void* memory = __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
         {
-            ++allocations;
+            noteRequest (size);
             return memory;
         }
 
@@ -104,7 +120,7 @@ void* operator new[] (std::size_t size)
 }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    ++allocations;
+    noteRequest (size);
     return __libc_malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept

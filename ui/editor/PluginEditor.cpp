@@ -498,6 +498,10 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
         rebuildInterfaceRequest.store (false);
     }
 
+    // The sounds a loaded state could not load, as one message over the interface that now shows the state.
+    // The standalone program reads its state before its window exists, so the report waited for this tick.
+    processor.soundLoadReport.showPendingReport();
+
     startTimer (tickIntervalMs);
 }
 
