@@ -155,10 +155,8 @@ namespace
             if (display == nullptr)
                 return;
 
-            auto* peer = getPeer();
-            const auto frameSize = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
-            const auto border = frameSize ? *frameSize : juce::BorderSize<int>();
-            const auto outer = border.addedTo (getScreenBounds());
+            const auto frameSize = measureFrame();
+            const auto outer = frameSize.border.addedTo (getScreenBounds());
             const auto area = display->userArea;
 
             if (area.contains (outer) || outer.getWidth() > area.getWidth() || outer.getHeight() > area.getHeight())
@@ -167,12 +165,42 @@ namespace
                     return;
             }
 
-            const auto placed = outer.withPosition (
-                juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - outer.getWidth()), outer.getX()),
-                juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - outer.getHeight()), outer.getY()));
+            // Placed with room for the manager's drop below it, so that the frame lies on the display whether the
+            // window lands where it is asked to or lower.
+            const auto needed = outer.withSize (outer.getWidth() + frameSize.drop.x,
+                                                outer.getHeight() + frameSize.drop.y);
+            const auto furthestX = juce::jmax (area.getX(), area.getRight() - needed.getWidth());
+            const auto furthestY = juce::jmax (area.getY(), area.getBottom() - needed.getHeight());
+            const auto placed = needed.withPosition (juce::jlimit (area.getX(), furthestX, needed.getX()),
+                                                     juce::jlimit (area.getY(), furthestY, needed.getY()));
 
-            if (placed != outer)
-                setTopLeftPosition (border.subtractedFrom (placed).getPosition());
+            if (placed != needed)
+                setTopLeftPosition (placed.getX() + frameSize.border.getLeft(),
+                                    placed.getY() + frameSize.border.getTop());
+        }
+
+        struct FrameSize
+        {
+            juce::BorderSize<int> border;
+            juce::Point<int> drop; // how much lower than asked the window manager may put the window
+        };
+
+        // The window manager's frame around the window. The framework knows it only for a window with a native
+        // title bar: for this one it gives an empty border. Where a manager frames the window anyway, the frame is
+        // measured; such a manager may also take a position asked for the window for its frame's corner (twm
+        // does), and put the window lower and further right by as much as the frame's top and left sides.
+        FrameSize measureFrame()
+        {
+            auto* peer = getPeer();
+
+            if (peer == nullptr)
+                return {};
+
+            if (const auto known = peer->getFrameSizeIfPresent(); known && ! known->isEmpty())
+                return { *known, {} };
+
+            const auto measured = frame.measureFrame (*this).value_or (juce::BorderSize<int>());
+            return { measured, { measured.getLeft(), measured.getTop() } };
         }
 
         std::function<void()> closeRequest;

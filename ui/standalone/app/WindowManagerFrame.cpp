@@ -29,20 +29,25 @@ namespace
         return 0;
     }
 
-    // The outer corner of a window (its border included) on the root window.
-    bool readOuterCorner (Display* display, Window window, int& x, int& y)
+    // The area a window takes on the root window, its border included.
+    bool readOuterArea (Display* display, Window window, juce::Rectangle<int>& area)
     {
         Window root = 0, child = 0;
-        int localX = 0, localY = 0;
+        int localX = 0, localY = 0, x = 0, y = 0;
         unsigned int width = 0, height = 0, border = 0, depth = 0;
 
         if (XGetGeometry (display, window, &root, &localX, &localY, &width, &height, &border, &depth) == 0 ||
             XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child) == 0)
             return false;
 
-        x -= (int) border;
-        y -= (int) border;
+        area = juce::Rectangle<int> (x, y, (int) width, (int) height).expanded ((int) border);
         return true;
+    }
+
+    // X measures in physical pixels, the framework places windows in logical ones.
+    int toLogical (int physical, double scale)
+    {
+        return juce::roundToInt (physical / scale);
     }
 } // namespace
 
@@ -52,7 +57,7 @@ WindowManagerFrame::~WindowManagerFrame()
         XCloseDisplay (static_cast<Display*> (display));
 }
 
-std::optional<juce::Point<int>> WindowManagerFrame::measureFrameOffset (juce::Component& window)
+std::optional<WindowManagerFrame::Framed> WindowManagerFrame::findFrame (juce::Component& window)
 {
     auto* peer = window.getPeer();
 
@@ -69,16 +74,49 @@ std::optional<juce::Point<int>> WindowManagerFrame::measureFrameOffset (juce::Co
 
     const auto native = (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
     const auto frame = findTopLevel (x, native);
+    Framed framed;
 
-    if (frame == 0 || frame == native)
+    if (frame == 0 || frame == native || ! readOuterArea (x, frame, framed.outer) ||
+        ! readOuterArea (x, native, framed.window))
         return {};
 
-    int frameX = 0, frameY = 0, ownX = 0, ownY = 0;
+    if (const auto scale = peer->getPlatformScaleFactor(); scale > 0.0)
+        framed.scale = scale;
 
-    if (! readOuterCorner (x, frame, frameX, frameY) || ! readOuterCorner (x, native, ownX, ownY))
+    return framed;
+}
+
+std::optional<juce::BorderSize<int>> WindowManagerFrame::measureFrame (juce::Component& window)
+{
+    const auto framed = findFrame (window);
+
+    if (! framed.has_value())
         return {};
 
-    const juce::Point<int> offset (ownX - frameX, ownY - frameY);
+    const auto& outer = framed->outer;
+    const auto& own = framed->window;
+    const auto top = own.getY() - outer.getY(), left = own.getX() - outer.getX();
+
+    if (top < 0 || left < 0)
+        return {};
+
+    // A frame that has not yet followed the window's growth is taken as thick on its far sides as on its left.
+    const auto right = outer.getRight() >= own.getRight() ? outer.getRight() - own.getRight() : left;
+    const auto bottom = outer.getBottom() >= own.getBottom() ? outer.getBottom() - own.getBottom() : left;
+
+    return juce::BorderSize<int> (toLogical (top, framed->scale), toLogical (left, framed->scale),
+                                  toLogical (bottom, framed->scale), toLogical (right, framed->scale));
+}
+
+std::optional<juce::Point<int>> WindowManagerFrame::measureFrameOffset (juce::Component& window)
+{
+    const auto framed = findFrame (window);
+
+    if (! framed.has_value())
+        return {};
+
+    const auto corner = framed->window.getPosition() - framed->outer.getPosition();
+    const juce::Point<int> offset (toLogical (corner.x, framed->scale), toLogical (corner.y, framed->scale));
 
     if (offset.x < 0 || offset.y < 0 || offset.isOrigin())
         return {};
