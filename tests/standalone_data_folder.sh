@@ -3,9 +3,9 @@
 # corner: the program starts in a fresh home with no data folder set, its window is moved near that corner, the
 # "Click here to find the location of the Data folder" message is clicked, and in the framework's folder chooser
 # the copied data folder's path is typed and the chooser's button pressed. Checks that the window grown to the
-# editor's full size lies wholly on the screen, the window manager's frame and title bar included, and that the
-# program quits on one close request, with the chosen folder kept in its registry. Keeps screenshots of the
-# chooser and of the grown window.
+# editor's full size lies wholly on the screen, the window manager's frame and title bar included, and is painted
+# whole, and that the program quits on one close request, with the chosen folder kept in its registry. Keeps
+# screenshots of the chooser and of the grown window.
 # Usage: standalone_data_folder.sh <program> <grid probe> <state fixture tool (unused)> <close-window tool>
 #        <registry tool> <data folder> <screenshot prefix>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -236,6 +236,10 @@ import -window root "$shots.png"
 echo "grown:"
 describe_main_window
 frame_on_screen || fail "the grown window does not lie within the screen"
+# The framework's title bar at the window's top is painted across its whole width, the part that was off the
+# screen before the window was moved back included: a row through it has no black (unpainted) pixel.
+unpainted=$(count_near "$shots.png" "$((client_w - 2))x1+$((client_x + 1))+$((client_y + 5))" 000000)
+[ "$unpainted" -eq 0 ] || fail "$unpainted pixels of the window's title bar are left unpainted"
 [ "$("$registry" get)" = "$home/data/" ] || fail "the chosen data folder is not in the registry"
 
 # One close request from the window manager quits the program, and the data folder stays chosen.

@@ -29,6 +29,7 @@ namespace
     constexpr const char* audioSetupKey = "audioSetup";
     constexpr int numOutputChannels = 2; // the main output: the program plays in stereo
     constexpr juce::uint32 noDeviceNoticeMs = 8000;
+    constexpr int repaintAfterPlacingMs = 500; // well past the window manager's move of the window
 
     // Set to print the milliseconds since the epoch at the window's first paint (the launch measurement).
     constexpr const char* firstPaintVariable = "PELOX_PRINT_FIRST_PAINT";
@@ -175,14 +176,24 @@ namespace
                                                      juce::jlimit (area.getY(), furthestY, needed.getY()));
 
             if (placed != needed)
+            {
                 setTopLeftPosition (placed.getX() + frameSize.border.getLeft(),
                                     placed.getY() + frameSize.border.getTop());
+
+                // The part that was off the display does not always get painted when it comes into view (a strip
+                // of the title bar stayed black): the whole window is painted again once the manager has put it.
+                juce::Timer::callAfterDelay (repaintAfterPlacingMs,
+                                             [safe = juce::Component::SafePointer<MainWindow> (this)] {
+                                                 if (safe != nullptr)
+                                                     safe->repaint();
+                                             });
+            }
         }
 
         struct FrameSize
         {
             juce::BorderSize<int> border;
-            juce::Point<int> drop; // how much lower than asked the window manager may put the window
+            juce::Point<int> drop; // how much lower and further right than asked the manager may put the window
         };
 
         // The window manager's frame around the window. The framework knows it only for a window with a native
