@@ -191,7 +191,14 @@ window-place)
     "$fixture" session "$settings"
     start_program
     locate_editor "$editor_width" "$editor_height" "$home/program.log"
-    placed=$(main_window_geometry)
+    # Placed: the same for a whole second (the first paint may move it once, and the program moves it back).
+    placed= same=0
+    for _ in $(seq 1 300); do
+        now=$(main_window_geometry)
+        if [ "$now" = "$placed" ]; then same=$((same + 1)); else same=0 placed=$now; fi
+        [ "$same" -ge 10 ] && break
+        sleep 0.1
+    done
     echo "placed at $placed"
     check_place() {
         local now
@@ -202,6 +209,9 @@ window-place)
         done
     }
     read -r px py pw ph <<< "$placed"
+    # Idle first: the framework drops its window image after 3 s without painting, and the paint that makes a
+    # new one sets the window's bounds again (what moved the window under twm).
+    sleep 4
     for step in 1 2 3 4 5; do
         xdotool mousemove --sync $((px + pw * step / 6)) $((py + ph / 3))
     done
@@ -213,12 +223,28 @@ window-place)
     xdotool key --clearmodifiers Escape
     sleep 0.5
     check_place "a dialog"
+    # No audio device runs here: Play says so over the window (after the start's notice has gone).
+    sleep 8
+    read -r play_x play_y < <(centre_of button play)
+    click_at "$play_x" "$play_y"
+    import -window root "$shots-no-device.png"
     # A window-manager resize below the editor's minimum is taken back to the minimum.
     id=$(windows_named "Pelox KVT0" | awk '{ print $1; exit }')
     xdotool windowsize "$id" 898 473
     sleep 1
-    read -r _ _ w h < <(main_window_geometry)
-    echo "asked for 898x473, the window is ${w}x$h"
+    for _ in $(seq 1 100); do
+        read -r _ _ w h < <(main_window_geometry)
+        [ "$w" -ge 1156 ] && break
+        sleep 0.1
+    done
+    read -r x y w h < <(main_window_geometry)
+    echo "asked for 898x473, the window is ${w}x$h at $x,$y"
+    for _ in $(seq 1 30); do
+        read -r x y _ _ < <(main_window_geometry)
+        [ "$x $y" = "$px $py" ] && break
+        sleep 0.1
+    done
+    [ "$x $y" = "$px $py" ] || { echo "after the resize the window is at $x,$y, not at $px,$py"; exit 1; }
     # The default skin's smallest editor, with the window's own title bar and border around it.
     min_width=1156 min_height=688
     [ "$w" -ge "$min_width" ] && [ "$h" -gt "$min_height" ] \
@@ -234,4 +260,5 @@ window-place)
 esac
 
 status=0
+cat "$home/program.log" | grep -v "^Cannot\|^Jack\|^jack" | head -5
 echo "$test_case: passed"

@@ -29,20 +29,12 @@ namespace
         return 0;
     }
 
-    // The outer corner of a window (its border included) on the root window.
-    bool readOuterCorner (Display* display, Window window, int& x, int& y)
+    // The corner of a window's inside (its border left out) on the root window. A manager takes the position
+    // a client asks for as the place of its frame's inside.
+    bool readInnerCorner (Display* display, Window window, int& x, int& y)
     {
-        Window root = 0, child = 0;
-        int localX = 0, localY = 0;
-        unsigned int width = 0, height = 0, border = 0, depth = 0;
-
-        if (XGetGeometry (display, window, &root, &localX, &localY, &width, &height, &border, &depth) == 0 ||
-            XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child) == 0)
-            return false;
-
-        x -= (int) border;
-        y -= (int) border;
-        return true;
+        Window child = 0;
+        return XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) != 0;
     }
 } // namespace
 
@@ -75,7 +67,7 @@ std::optional<juce::Point<int>> WindowManagerFrame::measureFrameOffset (juce::Co
 
     int frameX = 0, frameY = 0, ownX = 0, ownY = 0;
 
-    if (! readOuterCorner (x, frame, frameX, frameY) || ! readOuterCorner (x, native, ownX, ownY))
+    if (! readInnerCorner (x, frame, frameX, frameY) || ! readInnerCorner (x, native, ownX, ownY))
         return {};
 
     const juce::Point<int> offset (ownX - frameX, ownY - frameY);
