@@ -40,7 +40,7 @@ open_settings() {
     locate_panel || { cat "$home/program.log"; return 1; }
 }
 
-# 1. The tempo typed into the "BPM" prompt, then OK (Return) on the settings window.
+# 1. The tempo typed into the "BPM" prompt, then OK clicked on the settings window.
 open_settings
 click_panel $((214 + 36)) $((110 + 12)) window_shown "Internal BPM" || { echo "the tempo prompt did not open"; exit 1; }
 read -r _ _ _ prompt_w _ < <(wait_for_window "Internal BPM" 100)
@@ -59,7 +59,7 @@ if [ -n "$skin" ]; then
     expected_style=5
 fi
 import -window root "$settings_shot"
-key_until Return "Global Settings" window_gone "Global Settings" || exit 1
+press_settings_ok || exit 1
 
 # 2. "Edit Clock Matrix": the matrix window opens about half a second after the settings window closed.
 open_settings

@@ -181,7 +181,7 @@ key_until Return "Internal BPM" window_gone "Internal BPM" || fail "the tempo pr
 sleep 0.5 # the panel's repaint, for the screenshot
 import -window root "$screenshots/screenshot-e2e-settings.png"
 bpm_shot "$home/bpm-first.png"
-key_until Return "Global Settings" window_gone "Global Settings" || fail "the settings window stayed"
+press_settings_ok || fail "the settings window stayed"
 
 stage "new flash window"
 # "Flash Windows" -> "New Flash Window": the menu's close item and a separator come first.
@@ -383,7 +383,7 @@ import -window root "$screenshots/screenshot-e2e-restored-settings.png"
 bpm_shot "$home/bpm-restored.png"
 differing=$(compare -metric AE -fuzz 3% "$home/bpm-first.png" "$home/bpm-restored.png" null: 2>&1 || true)
 [ "$differing" = 0 ] || { echo "the restored settings panel shows another tempo ($differing pixels differ)"; status=1; }
-key_until Return "Global Settings" window_gone "Global Settings" || status=1
+press_settings_ok || status=1
 quit_program "$close_window" "$pid" "$log"
 pid=
 

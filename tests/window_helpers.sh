@@ -384,6 +384,15 @@ click_panel() {
     fi
 }
 
+# press_settings_ok: clicks the settings window's OK button (left of the two buttons centred along its bottom)
+# until the window has gone. Return would do the same only while no button of the panel has the keyboard focus: a
+# button clicked before has it, and Return would click that button again.
+press_settings_ok() {
+    local width height
+    read -r _ _ _ width height < <(window_line "Global Settings" 100) || return 1
+    click_in_until "Global Settings" 100 "" $((width / 2 - 52)) $((height - 51)) window_gone "Global Settings"
+}
+
 # key_until <key> <title> <command...>: the pointer put into the window of that title (the window manager gives
 # the keyboard to the window under the pointer), then the key pressed until the command succeeds, checked for 10 s
 # after each press; three presses at most.
