@@ -18,7 +18,7 @@ samples_per_step=6000 # 120 BPM at 48 kHz
 samples_per_quarter=$((4 * samples_per_step))
 samples_per_bar=$((16 * samples_per_step))
 added_step=8          # the empty snare cell clicked while playing
-recording_seconds=14
+bars_after_click_seconds=6 # three bars at 120 BPM
 spacing_tolerance=4     # samples: hits of one sound, against each other
 cross_sound_tolerance=8 # samples: kick against snare, whose lags before their onsets are taken from the files
 
@@ -42,7 +42,7 @@ locate_editor "$editor_width" "$editor_height" "$home/program.log"
 wait_for_program_outputs "$home/program.log"
 
 wait_for_editor_paint
-start_recording "$home/heard.wav" "$home/jack_capture.log" "$recording_seconds"
+start_recording "$home/heard.wav" "$home/jack_capture.log"
 sleep 0.5 # some silence before the first hit
 
 # The centre of a rectangle of the layout, in the editor.
@@ -94,6 +94,10 @@ sleep 1.5
 read -r cell_x cell_y < <(centre_of cell 1 "$added_step")
 click_editor "$cell_x" "$cell_y"
 
+# The recording goes on for some bars after the click, however long the clicks took to come: the clicked cell is
+# then heard in at least two whole bars.
+sleep "$bars_after_click_seconds"
+kill -INT "$capture_pid"
 wait "$capture_pid" || true
 capture_pid=
 quit_program "$close_window" "$pid" "$home/program.log"
