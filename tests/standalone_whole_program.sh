@@ -96,6 +96,44 @@ flash_saturation() {
     convert "$home/flash.png" -colorspace HSL -channel G -separate -format '%[fx:mean]' info:
 }
 
+# step_row <name of an array of steps> <value>: the 16 values of a row holding that value on those steps.
+step_row() {
+    local -n steps=$1
+    local values=() step
+    for step in $(seq 0 15); do values+=(0); done
+    for step in "${steps[@]}"; do values[step]=$2; done
+    echo "${values[*]}"
+}
+# cells_lit <screenshot> <layout> <x0> <y0> <track>: "1" for each cell of the track's row whose middle is
+# bright (a step's bar is drawn there), else "0".
+cells_lit() {
+    local shot=$1 layout=$2 x0=$3 y0=$4 track=$5 values=() step x y w h mean
+    for step in $(seq 0 15); do
+        read -r x y w h < <(awk -v t="$track" -v s="$step" '$1 == "cell" && $2 == t && $3 == s { print $4, $5, $6, $7 }' "$layout")
+        mean=$(convert "$shot" -crop "$((w / 5))x$((h / 3))+$((x0 + x + w * 2 / 5))+$((y0 + y + h / 3))" +repage \
+            -colorspace Gray -format '%[fx:mean]' info:)
+        values+=("$(awk -v m="$mean" 'BEGIN { print (m > 0.5) ? 1 : 0 }')")
+    done
+    echo "${values[*]}"
+}
+# grid_shows_edits <screenshot> <layout>: whether the first two rows light exactly the edited pattern's steps in a
+# screenshot taken by editor_shot.
+grid_shows_edits() {
+    [ "$(cells_lit "$1" "$2" "$editor_x" "$editor_y" 0)" = "$(step_row kick_steps 1)" ] \
+        && [ "$(cells_lit "$1" "$2" "$editor_x" "$editor_y" 1)" = "$(step_row snare_steps 1)" ]
+}
+
+# until_shown <what> <command...>: runs the command (which takes a screenshot and checks it) until it succeeds,
+# window_wait_seconds at most: the program paints in its own time. Says so when it never does.
+until_shown() {
+    local what=$1 deadline=$((SECONDS + window_wait_seconds))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || { echo "$what was not shown"; return 1; }
+        sleep 0.2
+    done
+}
+
 "$close_window" --intern
 "$program" > "$log" 2>&1 &
 pid=$!
@@ -149,8 +187,9 @@ click_editor "$x" "$y"
 read -r x y < <(centre_of "$home/editor.txt" cell 0 12)
 for _ in 1 2 3; do click_editor "$x" "$y"; done
 editor_point 10 $((editor_height - 10)) # off the cells
-sleep 0.5 # the repaint, for the screenshot
-editor_shot "$home/edited.png"
+edited_shot() { editor_shot "$home/edited.png" && grid_shows_edits "$home/edited.png" "$home/editor.txt"; }
+until_shown "the edited grid" edited_shot || status=1
+first_layout=$home/editor.txt first_x=$editor_x first_y=$editor_y
 cp "$home/edited.png" "$screenshots/screenshot-e2e-edited.png"
 
 stage "settings panel"
@@ -171,6 +210,7 @@ bpm_shot() {
 }
 
 open_settings
+bpm_shot "$home/bpm-before.png"
 click_panel $((76 + 22)) $((110 + 12)) # "Sync": ON becomes OFF, so the typed tempo rules
 click_panel $((214 + 36)) $((110 + 12)) window_shown "Internal BPM" || fail "no tempo prompt"
 read -r _ _ _ prompt_w _ < <(wait_for_window "Internal BPM" 100) || fail "no tempo prompt"
@@ -178,9 +218,11 @@ click_in "Internal BPM" 100 "" $((prompt_w / 2)) 70 # the prompt's "Value" edito
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 50 "$typed_bpm"
 key_until Return "Internal BPM" window_gone "Internal BPM" || fail "the tempo prompt stayed"
-sleep 0.5 # the panel's repaint, for the screenshot
+# images_differ <a> <b>: whether two pictures differ in any pixel.
+images_differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
+typed_tempo_shown() { bpm_shot "$home/bpm-first.png" && images_differ "$home/bpm-before.png" "$home/bpm-first.png"; }
+until_shown "the typed tempo" typed_tempo_shown || fail "the settings panel kept its tempo"
 import -window root "$screenshots/screenshot-e2e-settings.png"
-bpm_shot "$home/bpm-first.png"
 press_settings_ok || fail "the settings window stayed"
 
 stage "new flash window"
@@ -306,14 +348,6 @@ pid=
 "$fixture" steps "$settings" > "$home/steps.txt"
 "$fixture" clock "$settings" > "$home/clock.txt"
 "$fixture" flash-windows "$settings" > "$home/saved-windows.txt"
-# step_row <name of an array of steps> <value>: the 16 values of a row holding that value on those steps.
-step_row() {
-    local -n steps=$1
-    local values=() step
-    for step in $(seq 0 15); do values+=(0); done
-    for step in "${steps[@]}"; do values[step]=$2; done
-    echo "${values[*]}"
-}
 row_of() { echo "$(step_row "$1" 127) | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"; }
 expect_line() {
     grep -qx "$2" "$1" || { echo "expected \"$2\" in what was saved:"; cat "$1"; return 1; }
@@ -339,7 +373,6 @@ read -r _ restored_width restored_height < <(grep '^editor ' "$home/restored.txt
 log=$home/program-restarted.log
 "$program" > "$log" 2>&1 &
 pid=$!
-first_layout=$home/editor.txt first_x=$editor_x first_y=$editor_y
 locate_editor "$restored_width" "$restored_height" "$log"
 wait_for_window "Pelox KVT0 Flash Window" 100 2 > "$home/restored-windows.txt" || fail "the flash windows were not restored"
 # Each placed where it was saved (a window manager's frame shows it below its title bar).
@@ -352,23 +385,14 @@ grep -qx "$new_x $new_y $new_w $new_h" "$home/restored-places.txt" \
     || { echo "the new flash window was not restored where it was moved:"; cat "$home/restored-places.txt"; status=1; }
 full_screen_window_exists && { echo "full-screen mode came back after it was left"; status=1; }
 editor_point 10 $((restored_height - 10)) # off the cells
-sleep 0.5 # the repaint, for the screenshot
-editor_shot "$screenshots/screenshot-e2e-restored.png"
+restored_shot() {
+    editor_shot "$screenshots/screenshot-e2e-restored.png" \
+        && grid_shows_edits "$screenshots/screenshot-e2e-restored.png" "$home/restored.txt"
+}
+until_shown "the restored grid" restored_shot || status=1
 convert "$screenshots/screenshot-e2e-restored.png" \
     -crop "${restored_width}x${restored_height}+${editor_x}+${editor_y}" +repage "$screenshots/screenshot-e2e-main.png"
 
-# cells_lit <screenshot> <layout> <x0> <y0> <track>: "1" for each cell of the track's row whose middle is
-# bright (a step's bar is drawn there), else "0".
-cells_lit() {
-    local shot=$1 layout=$2 x0=$3 y0=$4 track=$5 values=() step x y w h mean
-    for step in $(seq 0 15); do
-        read -r x y w h < <(awk -v t="$track" -v s="$step" '$1 == "cell" && $2 == t && $3 == s { print $4, $5, $6, $7 }' "$layout")
-        mean=$(convert "$shot" -crop "$((w / 5))x$((h / 3))+$((x0 + x + w * 2 / 5))+$((y0 + y + h / 3))" +repage \
-            -colorspace Gray -format '%[fx:mean]' info:)
-        values+=("$(awk -v m="$mean" 'BEGIN { print (m > 0.5) ? 1 : 0 }')")
-    done
-    echo "${values[*]}"
-}
 for track in 0 1; do
     [ "$track" -eq 0 ] && expected=$(step_row kick_steps 1) || expected=$(step_row snare_steps 1)
     first=$(cells_lit "$home/edited.png" "$first_layout" "$first_x" "$first_y" "$track")
@@ -380,7 +404,11 @@ done
 editor_file=$home/restored.txt
 open_settings
 import -window root "$screenshots/screenshot-e2e-restored-settings.png"
-bpm_shot "$home/bpm-restored.png"
+restored_tempo_shown() {
+    bpm_shot "$home/bpm-restored.png"
+    [ "$(compare -metric AE -fuzz 3% "$home/bpm-first.png" "$home/bpm-restored.png" null: 2>&1 || true)" = 0 ]
+}
+until_shown "the restored tempo" restored_tempo_shown || true
 differing=$(compare -metric AE -fuzz 3% "$home/bpm-first.png" "$home/bpm-restored.png" null: 2>&1 || true)
 [ "$differing" = 0 ] || { echo "the restored settings panel shows another tempo ($differing pixels differ)"; status=1; }
 press_settings_ok || status=1
