@@ -45,16 +45,19 @@ click_cell() {
     click_editor "$x" "$y"
 }
 
-# Presses at a point of a cell, moves the pointer by dy in a few steps, and releases; every step is aimed at the
-# editor's window read afresh.
+# Presses at a point of a cell (its window read right before), moves the pointer by dy on the screen in a few
+# steps, and releases. The gesture's length is the pointer's travel on the screen, whether or not the window moves
+# meanwhile.
 drag_cell() {
     local track=$1 step=$2 fx=$3 fy=$4 dy=$5
     read -r x y < <(cell_point "$track" "$step" "$fx" "$fy")
     editor_point "$x" "$y"
     xdotool mousedown 1
     for part in 1 2 3 4; do
-        editor_point "$x" "$((y + dy * part / 4))"
+        sleep 0.05
+        xdotool mousemove --sync "$aim_x" "$((aim_y + dy * part / 4))"
     done
+    sleep 0.1
     xdotool mouseup 1
     sleep 0.6 # longer than a double click's interval: the next press is a press of its own
 }

@@ -136,10 +136,20 @@ click_file_box() {
 # (Export, "Track 1" chosen) opens the save chooser; the file name typed into it, Return, and the "File Exported!"
 # message (titled "OK") closed with Return.
 map_file="$home/data/Sound Maps/Kick.PKVT1SoundMap"
-options_open() { window_line --nameless 100 > /dev/null; }
+# options_open: a window without a title that was not there before Export was clicked (the browser's window can
+# stay behind, hidden).
+windows_named --nameless | cut -d ' ' -f 1 > "$home/nameless-before.txt"
+options_open() { windows_named --nameless | awk '$4 >= 100 { print $1 }' | grep -qvxF -f "$home/nameless-before.txt"; }
 click_panel $((283 + 40)) $((375 + 12)) options_open || fail "the export options did not open"
 import -window root "${screenshots}-export-options.png"
-key_until Return --nameless window_shown "Export Sound Map(s)" || fail "the export chooser did not open"
+# The options window takes the keyboard when it opens; the pointer stays where it is, so the focus stays there.
+for _ in 1 2 3; do
+    window_shown "Export Sound Map(s)" && break
+    xdotool key Return
+    deadline=$((SECONDS + 10))
+    until window_shown "Export Sound Map(s)" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+done
+window_shown "Export Sound Map(s)" || fail "the export chooser did not open"
 click_file_box "Export Sound Map(s)"
 xdotool type --delay 20 "Kick.PKVT1SoundMap"
 import -window root "${screenshots}-export-chooser.png"

@@ -132,13 +132,25 @@ quit_program() {
 # which the program and the JACK tools reach through JACK_DEFAULT_SERVER; sets jack_pid. In synchronous mode each
 # cycle waits for its clients, so a late wake-up delays a cycle instead of dropping one.
 start_jack_server() {
-    export JACK_DEFAULT_SERVER="$1-$$-$RANDOM"
     export JACK_NO_AUDIO_RESERVATION=1
-    jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate "$2" --period "$3" \
-        > "$4" 2>&1 &
-    jack_pid=$!
-    jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout "$window_wait_seconds" > /dev/null \
-        || { echo "the JACK server did not start"; cat "$4"; return 1; }
+    # A busy machine can refuse a new server for a while (its threads, or the number of servers running): a server
+    # that quits is started again under a new name, until window_wait_seconds have passed.
+    local deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        export JACK_DEFAULT_SERVER="$1-$$-$RANDOM"
+        jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate "$2" --period "$3" \
+            > "$4" 2>&1 &
+        jack_pid=$!
+        while kill -0 "$jack_pid" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+            [ "$({ jack_wait --server "$JACK_DEFAULT_SERVER" --check 2> /dev/null; } 2> /dev/null)" = running ] && return 0
+            sleep 0.2
+        done
+        stop_processes "$jack_pid"
+        sleep 1
+    done
+    echo "the JACK server did not start"
+    cat "$4"
+    return 1
 }
 
 # wait_for_program_outputs <program log>: waits (window_wait_seconds at most) for the program's JACK outputs,
