@@ -157,25 +157,31 @@ namespace
 
     /** A mono Ogg Vorbis file whose identification header claims this channel count and rate; the page that
         holds it gets its checksum again, so the framework's reader opens it. */
-    juce::MemoryBlock oggVorbisClaiming (juce::uint8 numChannels, juce::uint32 rate)
+    /** These samples as a mono Ogg Vorbis file at 44100 Hz, as the framework's writer makes it. */
+    juce::MemoryBlock monoOggVorbis (const juce::AudioBuffer<float>& samples)
     {
         juce::MemoryBlock block;
+        juce::OggVorbisAudioFormat format;
+        auto* stream = new juce::MemoryOutputStream (block, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+
+        if (writer == nullptr)
         {
-            juce::OggVorbisAudioFormat format;
-            auto* stream = new juce::MemoryOutputStream (block, false);
-            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
-            EXPECT_NE (writer, nullptr);
-
-            if (writer == nullptr)
-            {
-                delete stream;
-                return block;
-            }
-
-            juce::AudioBuffer<float> samples (1, 500);
-            samples.clear();
-            writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+            delete stream;
+            return block;
         }
+
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        writer.reset();
+        return block;
+    }
+
+    juce::MemoryBlock oggVorbisClaiming (juce::uint8 numChannels, juce::uint32 rate)
+    {
+        juce::AudioBuffer<float> silence (1, 500);
+        silence.clear();
+        auto block = monoOggVorbis (silence);
 
         auto* bytes = static_cast<juce::uint8*> (block.getData());
         constexpr int pageHeaderLength = 27; // then one lacing value per segment
@@ -202,22 +208,7 @@ namespace
         (the frame count the framework's reader reports); the page gets its checksum again. */
     juce::MemoryBlock oggVorbisEndingAt (int numFrames, juce::int64 lastGranule)
     {
-        juce::MemoryBlock block;
-        {
-            juce::OggVorbisAudioFormat format;
-            auto* stream = new juce::MemoryOutputStream (block, false);
-            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
-            EXPECT_NE (writer, nullptr);
-
-            if (writer == nullptr)
-            {
-                delete stream;
-                return block;
-            }
-
-            const auto tone = makeTone (1, numFrames);
-            writer->writeFromAudioSampleBuffer (tone, 0, numFrames);
-        }
+        auto block = monoOggVorbis (makeTone (1, numFrames));
 
         auto* bytes = static_cast<juce::uint8*> (block.getData());
         const auto size = (int) block.getSize();

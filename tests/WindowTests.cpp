@@ -17,10 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace
 {
+    /** The most a window manager's border and title bar shift a window from where it was put (pixels). */
+    constexpr int windowManagerFrame = 40;
+
     FullScreenFlashWindow& addFlashWindow (PeloxKvt1AudioProcessor& processor, int track)
     {
         processor.flashWindows.emplace_back (new FullScreenFlashWindow (processor));
@@ -86,6 +90,13 @@ namespace
             harness->dataFolderMessage = {};
             harness->skin.version = skinVersion;
             editor.reset (dynamic_cast<PeloxKvt1AudioProcessorEditor*> (harness->createEditorIfNeeded()));
+
+            // Under a window manager the full-screen window gets its size once the manager has applied it.
+            if (! waitForFullScreenWindowSize (*harness))
+                ADD_FAILURE() << "the full-screen window never took the display's size: "
+                              << (harness->fullScreenWindow != nullptr
+                                      ? harness->fullScreenWindow->getBounds().toString()
+                                      : juce::String ("no window"));
         }
 
         ProcessorHarness harness;
@@ -392,7 +403,11 @@ TEST (FullScreenWindowDisplay, OpensOverTheMainDisplayAndTheEditorBecomesThePane
         EXPECT_TRUE (window->isOnDesktop());
         EXPECT_TRUE (window->isVisible());
         EXPECT_EQ (window->getName(), "Pelox KVT0");
-        EXPECT_EQ (window->getBounds(), display);
+        // The display's size, at the display's origin or below a window manager's title bar there.
+        EXPECT_EQ (window->getWidth(), display.getWidth());
+        EXPECT_EQ (window->getHeight(), display.getHeight());
+        EXPECT_LE (std::abs (window->getX() - display.getX()), windowManagerFrame);
+        EXPECT_LE (std::abs (window->getY() - display.getY()), windowManagerFrame);
         EXPECT_EQ (window->getCloseButton(), nullptr);
 
         auto* content = editor.fullScreenContent.getComponent();
@@ -516,7 +531,7 @@ TEST (FullScreenWindowDisplay, ToggleWhileStoppedLeavesFullScreenIntoTheEditor)
     EXPECT_FALSE (other->fullScreenMode);
 }
 
-TEST (FullScreenWindowDisplay, TimerPutsAMovedWindowBackAndLeavesAnUnmovedOneAlone)
+TEST (FullScreenWindowDisplay, TimerPutsAMovedOrResizedWindowBackAndLeavesAPlacedOneAlone)
 {
     SKIP_WITHOUT_FULL_SCREEN_DISPLAY();
     ActiveEditor fixture;
@@ -524,10 +539,16 @@ TEST (FullScreenWindowDisplay, TimerPutsAMovedWindowBackAndLeavesAnUnmovedOneAlo
     auto& window = *fixture.harness->fullScreenWindow;
     const auto display = *FullScreenWindow::mainDisplayArea();
 
-    window.setBounds (30, 40, 640, 480);
-    editor.timerCallback();
-    EXPECT_EQ (window.getBounds(), display);
-    EXPECT_EQ (editor.fullScreenContent->getBounds(), window.getLocalBounds());
+    // Moved, or left at the display's origin at another size (the size the window was made with, which the
+    // framework can ask for again while a window manager has not yet applied the display's).
+    for (const auto& misplaced : { juce::Rectangle<int> (30, 40, 640, 480), display.withSize (1, 1),
+                                   display.withSize (128, 128) })
+    {
+        window.setBounds (misplaced);
+        editor.timerCallback();
+        EXPECT_EQ (window.getBounds(), display) << misplaced.toString();
+        EXPECT_EQ (editor.fullScreenContent->getBounds(), window.getLocalBounds()) << misplaced.toString();
+    }
 
     // At the display's origin nothing is laid out again: a button placed by hand keeps its place.
     editor.helpButton->setBounds (1, 2, 3, 4);

@@ -25,10 +25,10 @@ read -r _ corner_zone move_y_range _ < <(grep '^zones ' "$home/grid.txt")
 pid=$!
 
 locate_editor "$editor_width" "$editor_height" "$home/program.log"
-sleep 1 # the first paint and the editor's first timer tick
+wait_for_editor_paint
 
-# A point of a cell on the screen: x and y given as fractions (in thousandths) of the cell, or, with a
-# leading "+", as pixels from its left or top edge.
+# A point of a cell in the editor: x and y given as fractions (in thousandths) of the cell, or, with a leading
+# "+", as pixels from its left or top edge.
 cell_point() {
     local track=$1 step=$2 fx=$3 fy=$4
     read -r _ _ _ cx cy cw ch < <(awk -v t="$track" -v s="$step" '$1 == "cell" && $2 == t && $3 == s' "$home/grid.txt")
@@ -36,27 +36,30 @@ cell_point() {
     local px py
     if [[ $fx == +* ]]; then px=$((cx + ${fx#+})); else px=$((cx + cw * fx / 1000)); fi
     if [[ $fy == +* ]]; then py=$((cy + ${fy#+})); else py=$((cy + ch * fy / 1000)); fi
-    echo "$((editor_x + px)) $((editor_y + py))"
+    echo "$px $py"
 }
 
+# A click in the middle of a cell, the window read right before it.
 click_cell() {
     read -r x y < <(cell_point "$1" "$2" 500 500)
-    xdotool mousemove --sync "$x" "$y" click 1
-    sleep 0.6 # longer than a double click's interval: the next click is a click of its own
+    click_editor "$x" "$y"
 }
 
-# Presses at a point of a cell, moves the pointer by dy in a few steps, and releases.
+# Presses at a point of a cell (its window read right before), moves the pointer by dy on the screen in a few
+# steps, and releases. The gesture's length is the pointer's travel on the screen, whether or not the window moves
+# meanwhile.
 drag_cell() {
     local track=$1 step=$2 fx=$3 fy=$4 dy=$5
     read -r x y < <(cell_point "$track" "$step" "$fx" "$fy")
-    xdotool mousemove --sync "$x" "$y" mousedown 1
+    editor_point "$x" "$y"
+    xdotool mousedown 1
     for part in 1 2 3 4; do
         sleep 0.05
-        xdotool mousemove --sync "$x" "$((y + dy * part / 4))"
+        xdotool mousemove --sync "$aim_x" "$((aim_y + dy * part / 4))"
     done
     sleep 0.1
     xdotool mouseup 1
-    sleep 0.6
+    sleep 0.6 # longer than a double click's interval: the next press is a press of its own
 }
 
 # Track 1, step 1: one click turns the first half on. Track 2, step 3: two clicks turn both halves on.

@@ -18,7 +18,7 @@ samples_per_step=6000 # 120 BPM at 48 kHz
 samples_per_quarter=$((4 * samples_per_step))
 samples_per_bar=$((16 * samples_per_step))
 added_step=8          # the empty snare cell clicked while playing
-recording_seconds=14
+bars_after_click_seconds=6 # three bars at 120 BPM
 spacing_tolerance=4     # samples: hits of one sound, against each other
 cross_sound_tolerance=8 # samples: kick against snare, whose lags before their onsets are taken from the files
 
@@ -41,21 +41,22 @@ locate_editor "$editor_width" "$editor_height" "$home/program.log"
 
 wait_for_program_outputs "$home/program.log"
 
-start_recording "$home/heard.wav" "$home/jack_capture.log" "$recording_seconds"
-sleep 0.5 # the first paint and the editor's first timer tick; some silence before the first hit
+wait_for_editor_paint
+start_recording "$home/heard.wav" "$home/jack_capture.log"
+sleep 0.5 # some silence before the first hit
 
-# The centre of a rectangle of the layout, on the screen.
+# The centre of a rectangle of the layout, in the editor.
 centre_of() {
     local x y w h
     read -r x y w h < <(awk -v kind="$1" -v a="$2" -v b="${3:-}" \
         'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
          kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$home/layout.txt")
     [ -n "${w:-}" ] || { echo "$1 $2 ${3:-} is not placed" >&2; return 1; }
-    echo "$((editor_x + x + w / 2)) $((editor_y + y + h / 2))"
+    echo "$((x + w / 2)) $((y + h / 2))"
 }
 
 read -r play_x play_y < <(centre_of button play)
-xdotool mousemove --sync "$play_x" "$play_y" click 1
+click_editor "$play_x" "$play_y"
 
 # CPU use per thread while it plays with its window shown: utime + stime from /proc, in clock ticks.
 thread_times() {
@@ -91,8 +92,12 @@ awk -v pid="$pid" -v hz="$ticks_per_second" -v s="$measure_seconds" '
 # Into the third bar: an empty snare cell clicked with the pointer.
 sleep 1.5
 read -r cell_x cell_y < <(centre_of cell 1 "$added_step")
-xdotool mousemove --sync "$cell_x" "$cell_y" click 1
+click_editor "$cell_x" "$cell_y"
 
+# The recording goes on for some bars after the click, however long the clicks took to come: the clicked cell is
+# then heard in at least two whole bars.
+sleep "$bars_after_click_seconds"
+kill -INT "$capture_pid"
 wait "$capture_pid" || true
 capture_pid=
 quit_program "$close_window" "$pid" "$home/program.log"

@@ -31,14 +31,15 @@ settings="$HOME/.config/$settings_name"
 "$probe" "$home/data" > "$home/layout.txt"
 read -r _ editor_width editor_height < <(grep '^editor ' "$home/layout.txt")
 
-# The centre of a button or a cell of the layout, on the screen (after locate_editor).
-centre_of() {
+# click_centre_of <button name> | <cell track step>: a click at the centre of that control of the layout (the
+# window read right before the click).
+click_centre_of() {
     local x y w h
     read -r x y w h < <(awk -v kind="$1" -v a="$2" -v b="${3:-}" \
         'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
          kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$home/layout.txt")
     [ -n "${w:-}" ] || { echo "$1 $2 ${3:-} is not placed" >&2; return 1; }
-    echo "$((editor_x + x + w / 2)) $((editor_y + y + h / 2))"
+    click_editor $((x + w / 2)) $((y + h / 2))
 }
 
 start_program() {
@@ -97,8 +98,7 @@ first-start)
             || { echo "out_$port is not connected to system:playback_$port"; jack_lsp -c; exit 1; }
     done
     start_recording "$home/heard.wav" "$home/jack_capture.log" 6
-    read -r play_x play_y < <(centre_of button play)
-    click_at "$play_x" "$play_y"
+    click_centre_of button play
     wait "$capture_pid" || true
     capture_pid=
     import -window root "$shots-first-start.png"
@@ -156,8 +156,7 @@ save-fails)
         cp "$settings" "$home/saved-before"
         start_program
         locate_editor "$editor_width" "$editor_height" "$home/program.log"
-        read -r cell_x cell_y < <(centre_of cell 1 2)
-        click_at "$cell_x" "$cell_y"
+        click_centre_of cell 1 2
         if [ "$failure" = not-a-folder ]; then
             mv "$HOME/.config" "$HOME/config-kept"
             echo "a file where the folder was" > "$HOME/.config"
@@ -191,7 +190,14 @@ window-place)
     "$fixture" session "$settings"
     start_program
     locate_editor "$editor_width" "$editor_height" "$home/program.log"
-    placed=$(main_window_geometry)
+    # Placed: the same for a whole second (the first paint may move it once, and the program moves it back).
+    placed= same=0
+    for _ in $(seq 1 300); do
+        now=$(main_window_geometry)
+        if [ "$now" = "$placed" ]; then same=$((same + 1)); else same=0 placed=$now; fi
+        [ "$same" -ge 10 ] && break
+        sleep 0.1
+    done
     echo "placed at $placed"
     check_place() {
         local now
@@ -202,23 +208,41 @@ window-place)
         done
     }
     read -r px py pw ph <<< "$placed"
+    # Idle first: the framework drops its window image after 3 s without painting, and the paint that makes a
+    # new one sets the window's bounds again (what moved the window under twm).
+    sleep 4
     for step in 1 2 3 4 5; do
         xdotool mousemove --sync $((px + pw * step / 6)) $((py + ph / 3))
     done
     check_place "pointer moves"
     # The help box: opened with "?", closed with Return.
-    read -r help_x help_y < <(centre_of button help)
-    click_at "$help_x" "$help_y"
-    help=$(window_tree | awk '/"Pelox KVT0 Help"|"Interface Help"|"Help"/ { print $1; exit }')
+    click_centre_of button help
+    help=$(wait_for_window "Pelox KVT0 Help" 100 | awk '{ print $1; exit }')
+    xdotool windowfocus --sync "$help"
     xdotool key --clearmodifiers Escape
-    sleep 0.5
+    wait_gone "Pelox KVT0 Help"
     check_place "a dialog"
+    # No audio device runs here: Play says so over the window (after the start's notice has gone).
+    sleep 8
+    click_centre_of button play
+    import -window root "$shots-no-device.png"
     # A window-manager resize below the editor's minimum is taken back to the minimum.
     id=$(windows_named "Pelox KVT0" | awk '{ print $1; exit }')
     xdotool windowsize "$id" 898 473
     sleep 1
-    read -r _ _ w h < <(main_window_geometry)
-    echo "asked for 898x473, the window is ${w}x$h"
+    for _ in $(seq 1 100); do
+        read -r _ _ w h < <(main_window_geometry)
+        [ "$w" -ge 1156 ] && break
+        sleep 0.1
+    done
+    read -r x y w h < <(main_window_geometry)
+    echo "asked for 898x473, the window is ${w}x$h at $x,$y"
+    for _ in $(seq 1 30); do
+        read -r x y _ _ < <(main_window_geometry)
+        [ "$x $y" = "$px $py" ] && break
+        sleep 0.1
+    done
+    [ "$x $y" = "$px $py" ] || { echo "after the resize the window is at $x,$y, not at $px,$py"; exit 1; }
     # The default skin's smallest editor, with the window's own title bar and border around it.
     min_width=1156 min_height=688
     [ "$w" -ge "$min_width" ] && [ "$h" -gt "$min_height" ] \

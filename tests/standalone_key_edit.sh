@@ -29,10 +29,10 @@ focus_y=$((editor_height - 40))
 pid=$!
 
 locate_editor "$editor_width" "$editor_height" "$home/program.log"
-sleep 1 # the first paint and the editor's first timer tick
+wait_for_editor_paint
 
-xdotool mousemove --sync "$((editor_x + focus_x))" "$((editor_y + focus_y))" click 1
-sleep 0.3
+# The window manager gives the keyboard to the window under the pointer, which stays in the editor from here on.
+click_editor "$focus_x" "$focus_y"
 
 # Escape: editing on, cursor on track 1, step 1.
 #   5           track 1 step 1 gets 70 in its first half; the cursor moves on
@@ -52,10 +52,8 @@ import -window root "$screenshot"
 # cycles track 3 step 7 to (127, 0) instead of clicking the button again.
 read -r _ _ next_x next_y next_w next_h < <(grep '^button nextPattern ' "$home/grid.txt")
 read -r _ _ prev_x prev_y prev_w prev_h < <(grep '^button previousPattern ' "$home/grid.txt")
-xdotool mousemove --sync "$((editor_x + next_x + next_w / 2))" "$((editor_y + next_y + next_h / 2))" click 1
-sleep 0.3
-xdotool mousemove --sync "$((editor_x + prev_x + prev_w / 2))" "$((editor_y + prev_y + prev_h / 2))" click 1
-sleep 0.3
+click_editor "$((next_x + next_w / 2))" "$((next_y + next_h / 2))"
+click_editor "$((prev_x + prev_w / 2))" "$((prev_y + prev_h / 2))"
 xdotool key --delay 120 Return
 
 # The accent row, one half at a time:

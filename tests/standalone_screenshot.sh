@@ -46,8 +46,8 @@ locate_window() {
 }
 
 window=
-for _ in $(seq 1 300); do
-    locate_window && break
+deadline=$((SECONDS + window_wait_seconds))
+until locate_window || [ "$SECONDS" -ge "$deadline" ]; do
     sleep 0.1
 done
 locate_window || { echo "no window of the editor's size appeared (last: '$window' ${width:-?}x${height:-?})"; cat "$home/program.log"; exit 1; }
@@ -59,7 +59,8 @@ count_near() {
         -fill black +opaque white -format "%[fx:mean*w*h]" info:
 }
 
-# Takes a screenshot until the window shows what it should (its first paint may take a moment), at most 20 s.
+# Takes a screenshot until the window shows what it should (its first paint may take a moment), at most
+# window_wait_seconds.
 shows_expected() {
     import -window root "$screenshot"
     if [ "$skin" = "--no-data-folder" ]; then
@@ -71,8 +72,8 @@ shows_expected() {
     fi
 }
 
-for _ in $(seq 1 80); do
-    locate_window && shows_expected && break
+deadline=$((SECONDS + window_wait_seconds))
+until { locate_window && shows_expected; } || [ "$SECONDS" -ge "$deadline" ]; do
     sleep 0.25
 done
 echo "window $window at $x,$y size ${width}x$height"

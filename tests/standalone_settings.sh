@@ -33,120 +33,60 @@ read -r _ _ settings_x settings_y settings_w settings_h < <(grep '^button settin
 pid=$!
 
 locate_editor "$editor_width" "$editor_height" "$home/program.log"
-sleep 1 # the first paint and the editor's first timer tick
-
-# find_window <title>: waits (10 s at most) for a window of that title and sets win_x, win_y, win_w, win_h to
-# its client area on the screen.
-find_window() {
-    local title=$1 id= geometry=
-    for _ in $(seq 1 100); do
-        id=$(awk -v t="\"$title\"" 'index ($0, t) { print $1; exit }' <<< "$(window_tree)")
-        if [ -n "$id" ] && geometry=$(xwininfo -id "$id" 2>/dev/null); then
-            win_w=$(awk '/Width:/ { print $2 }' <<< "$geometry")
-            win_h=$(awk '/Height:/ { print $2 }' <<< "$geometry")
-            win_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
-            win_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
-            [ "$win_w" -gt 50 ] && return 0
-        fi
-        sleep 0.1
-    done
-    echo "no window \"$title\" appeared"
-    cat "$home/program.log"
-    return 1
-}
-
-# The settings panel's top-left corner on the screen: its first pixel of the panel's own background colour
-# inside the "Global Settings" window.
-locate_panel() {
-    find_window "Global Settings"
-    sleep 0.5 # its first paint
-    import -window root "$home/shot.png"
-    read -r panel_x panel_y < <(first_pixel_of "$home/shot.png" "${win_w}x${win_h}+${win_x}+${win_y}" "#323E44")
-    [ -n "${panel_y:-}" ] || { echo "no settings panel inside the window"; return 1; }
-    panel_x=$((win_x + panel_x)) panel_y=$((win_y + panel_y))
-    echo "settings window ${win_w}x$win_h at $win_x,$win_y; panel at $panel_x,$panel_y"
-}
-
-# click_until_gone <x> <y> <title>: clicks a button that closes the window of that title, again when the window
-# is still there after 3 s (on a loaded machine a click can reach a modal window before it takes clicks).
-click_until_gone() {
-    for _ in 1 2 3; do
-        xdotool mousemove --sync "$1" "$2" click 1
-        for _ in $(seq 1 30); do
-            grep -qF "\"$3\"" <<< "$(window_tree)" || return 0
-            sleep 0.1
-        done
-    done
-    echo "the window \"$3\" did not close"
-    return 1
-}
-
-# click_at <x> <y>
-click_at() {
-    xdotool mousemove --sync "$1" "$2" click 1
-    sleep 0.6
-}
 
 open_settings() {
-    click_at $((editor_x + settings_x + settings_w / 2)) $((editor_y + settings_y + settings_h / 2))
-    locate_panel
+    click_editor $((settings_x + settings_w / 2)) $((settings_y + settings_h / 2)) window_shown "Global Settings" \
+        || { echo "the settings window did not open"; return 1; }
+    locate_panel || { cat "$home/program.log"; return 1; }
 }
 
-# 1. The tempo typed into the "BPM" prompt, then OK (Return) on the settings window.
+# 1. The tempo typed into the "BPM" prompt, then OK clicked on the settings window.
 open_settings
-click_at $((panel_x + 214 + 36)) $((panel_y + 110 + 12)) # the "BPM" button
-find_window "Internal BPM"
-sleep 0.3
+click_panel $((214 + 36)) $((110 + 12)) window_shown "Internal BPM" || { echo "the tempo prompt did not open"; exit 1; }
+read -r _ _ _ prompt_w _ < <(wait_for_window "Internal BPM" 100)
 # The prompt's "Value" editor lies across the window below the title (the framework's alert layout).
-click_at $((win_x + win_w / 2)) $((win_y + 70))
+click_in "Internal BPM" 100 "" $((prompt_w / 2)) 70
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 50 "142"
-sleep 0.2
-xdotool key Return
-wait_gone "Internal BPM"
-sleep 0.5
+key_until Return "Internal BPM" window_gone "Internal BPM" || { echo "the tempo prompt did not close"; exit 1; }
 expected_style=4 # the processor's default, "E"
 if [ -n "$skin" ]; then
-    click_at $((panel_x + 184 + 23)) $((panel_y + 359 + 12)) # the divider style button: "E" becomes "F"
-    sleep 0.5
-    locate_panel
+    # The divider style button: "E" becomes "F"; the window closes and a new one opens in its place.
+    read -r first_settings _ < <(window_line "Global Settings" 100)
+    click_panel $((184 + 23)) $((359 + 12)) window_replaced "Global Settings" "$first_settings" \
+        || { echo "the settings window did not open again"; exit 1; }
+    locate_panel || { cat "$home/program.log"; exit 1; }
     expected_style=5
 fi
 import -window root "$settings_shot"
-xdotool key Return
-wait_gone "Global Settings"
+press_settings_ok || exit 1
 
 # 2. "Edit Clock Matrix": the matrix window opens about half a second after the settings window closed.
 open_settings
-click_until_gone $((panel_x + 80 + 80)) $((panel_y + 8 + 12)) "Global Settings"
-find_window "Clock Tick Matrix"
-matrix_x=$win_x matrix_y=$win_y
-echo "clock matrix ${win_w}x$win_h at $matrix_x,$matrix_y"
-sleep 0.5
-click_at $((matrix_x + 460)) $((matrix_y + 320)) # the first release only dismisses the help
+click_panel $((80 + 80)) $((8 + 12)) window_gone "Global Settings" || { echo "the settings window did not close"; exit 1; }
+read -r _ _ _ matrix_w matrix_h < <(wait_for_window "Clock Tick Matrix" 100)
+echo "clock matrix ${matrix_w}x$matrix_h"
+click_in "Clock Tick Matrix" 100 "" 460 320 # the first release only dismisses the help
 
-# The centre of a tick's cell on the screen (64 cells of 12 x 36 a row, 14 and 38 pixels apart, from 14,14).
+# The centre of a tick's cell inside the matrix window (64 cells of 12 x 36 a row, 14 and 38 pixels apart, from
+# 14,14).
 tick_point() {
-    echo "$((matrix_x + 14 + 14 * ($1 % 64) + 6)) $((matrix_y + 14 + 38 * ($1 / 64) + 18))"
+    echo "$((14 + 14 * ($1 % 64) + 6)) $((14 + 38 * ($1 / 64) + 18))"
 }
 
-# Tick 80 (row 1) dragged onto tick 88: hovered first, so the drag takes it.
+# Tick 80 (row 1) dragged onto tick 88: hovered first, so the drag takes it. Every step of the drag is aimed at
+# the window read afresh.
 read -r from_x from_y < <(tick_point 80)
 read -r to_x to_y < <(tick_point 88)
-xdotool mousemove --sync "$from_x" "$from_y"
-sleep 0.3
-xdotool mousemove --sync $((from_x + 1)) "$from_y"
-sleep 0.3
+aim_at "Clock Tick Matrix" 100 "" "$from_x" "$from_y"
+aim_at "Clock Tick Matrix" 100 "" $((from_x + 1)) "$from_y"
 xdotool mousedown 1
 for part in 1 2 3 4; do
-    sleep 0.05
-    xdotool mousemove --sync $((from_x + (to_x - from_x) * part / 4)) "$to_y"
+    aim_at "Clock Tick Matrix" 100 "" $((from_x + (to_x - from_x) * part / 4)) "$to_y"
 done
-sleep 0.1
 xdotool mouseup 1
-sleep 0.3
-xdotool mousemove --sync $((matrix_x + 460)) $((matrix_y + 326)) # off the cells, so no tick is highlighted
-sleep 0.5
+aim_at "Clock Tick Matrix" 100 "" 460 326 # off the cells, so no tick is highlighted
+sleep 0.5 # the repaint for the screenshot
 import -window root "$matrix_shot"
 
 "$close_window" "Clock Tick Matrix"

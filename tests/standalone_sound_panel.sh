@@ -47,22 +47,6 @@ locate_editor "$editor_width" "$editor_height" "$home/program.log"
 # What the program plays while the user browses is recorded.
 wait_for_program_outputs "$home/program.log"
 start_recording "$home/heard.wav" "$home/jack_capture.log"
-sleep 1 # the first paint and the editor's first timer tick
-
-# find_window <awk pattern>: the id of the first top-level window whose xwininfo line matches, or nothing.
-find_window() {
-    awk -v pattern="$1" '$0 ~ pattern { print $1; exit }' <<< "$(window_tree)"
-}
-
-# window_origin <id>: sets win_x, win_y, win_w and win_h.
-window_origin() {
-    local geometry
-    geometry=$(xwininfo -id "$1")
-    win_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
-    win_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
-    win_w=$(awk '/Width:/ { print $2 }' <<< "$geometry")
-    win_h=$(awk '/Height:/ { print $2 }' <<< "$geometry")
-}
 
 fail() {
     echo "$1"
@@ -71,75 +55,46 @@ fail() {
     exit 1
 }
 
-# The sound button of track 1. A click that arrives while the window is still settling may go unheard, so it
-# is repeated until the panel's window appears.
-panel_window=
-for attempt in 1 2 3 4 5; do
-    xdotool mousemove --sync "$((editor_x + sound_x + sound_w / 2))" "$((editor_y + sound_y + sound_h / 2))"
-    sleep 0.2
-    xdotool click 1
-    for _ in $(seq 1 20); do
-        panel_window=$(find_window '"Sound Settings"')
-        [ -n "$panel_window" ] && break 2
-        sleep 0.1
-    done
-done
-[ -n "$panel_window" ] || fail "the sound panel did not open"
-sleep 0.5
+# The sound button of track 1, clicked until the panel's window appears.
+click_editor $((sound_x + sound_w / 2)) $((sound_y + sound_h / 2)) window_shown "Sound Settings" \
+    || fail "the sound panel did not open"
+locate_panel "Sound Settings" || fail "the sound panel was not painted"
 import -window root "${screenshots}.png"
 
-# The panel's top-left corner inside its window: the first pixel of the panel's own background colour.
-window_origin "$panel_window"
-panel_window_x=$win_x panel_window_y=$win_y panel_window_w=$win_w panel_window_h=$win_h
-import -window "$panel_window" "$home/panel.png"
-convert "$home/panel.png" "txt:$home/panel.txt"
-origin=$(grep -m1 -i '#323E44' "$home/panel.txt" | cut -d: -f1)
-[ -n "$origin" ] || fail "the panel's background is not in its window"
-panel_x=$((panel_window_x + ${origin%,*}))
-panel_y=$((panel_window_y + ${origin#*,}))
-echo "sound panel at $panel_x,$panel_y"
+# browser_open: the file browser is open, the program's window without a name, at least 300 pixels wide.
+browser_open() { window_line --nameless 300 > /dev/null; }
+browser_closed() { ! browser_open; }
 
-# Insert (240, 319, 104 x 24 in the panel) opens the file browser: the program's window without a name.
-xdotool mousemove --sync "$((panel_x + 240 + 52))" "$((panel_y + 319 + 12))" click 1
-browser_window=
-for _ in $(seq 1 50); do
-    browser_window=$(find_window '\(has no name\): \("Pelox KVT0"')
-    if [ -n "$browser_window" ]; then
-        window_origin "$browser_window"
-        [ "$win_w" -ge 300 ] && break
-    fi
-    browser_window=
-    sleep 0.1
-done
-[ -n "$browser_window" ] || fail "the file browser did not open"
-echo "file browser ${win_w}x$win_h at $win_x,$win_y"
-sleep 0.5
+# Insert (240, 319, 104 x 24 in the panel) opens the file browser.
+click_panel $((240 + 52)) $((319 + 12)) browser_open || fail "the file browser did not open"
+read -r browser_id _ _ browser_w browser_h < <(window_line --nameless 300)
+echo "file browser ${browser_w}x$browser_h"
 
-# The kit's folder typed into the path box along the browser's top, then Return; a click on the first file
-# (Clap.wav) and the cursor keys step down the alphabetical list to Kick.wav. Every file stepped on is loaded
-# and auditioned.
+# The kit's folder typed into the path box along the browser's top, then Return; once the folder's files are
+# listed, a click on the first file (Clap.wav) and the cursor keys step down the alphabetical list to Kick.wav.
+# Every file stepped on is loaded and auditioned.
 path_box_y=59 first_row_y=93 # below the dialog's empty header, as the look and feel lays the browser out
-xdotool mousemove --sync "$((win_x + win_w / 2))" "$((win_y + path_box_y))" click 1
-sleep 0.3
+list_region="$((browser_w - 40))x40+20+$((first_row_y - 12))"
+import -window "$browser_id" -crop "$list_region" +repage "$home/list-before.png"
+click_in --nameless 300 "" $((browser_w / 2)) "$path_box_y"
 xdotool key ctrl+a
 xdotool type --delay 20 "$kit"
 xdotool key Return
-sleep 1 # the folder's scan
-xdotool mousemove --sync "$((win_x + 100))" "$((win_y + first_row_y))" click 1
-sleep 0.5
-for _ in 1 2 3 4 5 6; do
-    xdotool key Down
-    sleep 0.3
+# list_changed: the first rows of the list no longer look as they did before the folder was typed in.
+list_changed() {
+    import -window "$browser_id" -crop "$list_region" +repage "$home/list-now.png" 2> /dev/null || return 1
+    [ "$(compare -metric AE "$home/list-before.png" "$home/list-now.png" null: 2>&1 || true)" != 0 ]
+}
+deadline=$((SECONDS + window_wait_seconds))
+until list_changed; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the kit's files were not listed"
+    sleep 0.2
 done
+click_in --nameless 300 "" 100 "$first_row_y"
+xdotool key --delay 300 Down Down Down Down Down Down
 import -window root "${screenshots}-browser.png"
-xdotool key Return
-
-for _ in $(seq 1 100); do
-    [ -z "$(find_window '\(has no name\): \("Pelox KVT0"')" ] && break
-    sleep 0.1
-done
-[ -z "$(find_window '\(has no name\): \("Pelox KVT0"')" ] || fail "the file browser did not close"
-sleep 1 # the panel's refresh and the repaint of what the browser covered
+key_until Return --nameless browser_closed || fail "the file browser did not close"
+sleep 1 # the panel's refresh and the repaint of what the browser covered, for the screenshot
 import -window root "${screenshots}-inserted.png"
 
 # The auditions were heard: the recording of the program's outputs is not silent.
@@ -169,98 +124,55 @@ print("recorded %.1f s, peak %.3f" % (len(values) / 2 / 48000.0, peak))
 sys.exit(0 if peak > 0.05 else 1)
 PYTHON
 
-# The id of the first top-level window with exactly this title, or nothing.
-find_window_named() {
-    awk -v name="\"$1\":" 'index($0, name) { print $1; exit }' <<< "$(window_tree)"
-}
-
 # click_file_box <title>: clicks into the "file:" box of the framework's own file chooser of that title (the system
-# has no chooser of its own here), which lies above the chooser's buttons. The chooser's window can be made anew
-# just after it first shows (when it is put on top), so its id is looked up until its geometry can be read.
+# has no chooser of its own here), which lies above the chooser's buttons.
 click_file_box() {
-    local file_box_from_bottom=65 id= geometry=
-    for _ in $(seq 1 50); do
-        id=$(find_window_named "$1")
-        [ -n "$id" ] && geometry=$(xwininfo -id "$id" 2>/dev/null) && break
-        geometry=
-        sleep 0.1
-    done
-    [ -n "$geometry" ] || fail "the window \"$1\" cannot be found"
-    win_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
-    win_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
-    win_w=$(awk '/Width:/ { print $2 }' <<< "$geometry")
-    win_h=$(awk '/Height:/ { print $2 }' <<< "$geometry")
-    xdotool mousemove --sync "$((win_x + win_w / 2))" "$((win_y + win_h - file_box_from_bottom))" click 1
-    sleep 0.3
+    local file_box_from_bottom=65 width height
+    read -r _ _ _ width height < <(wait_for_window "$1" 100) || fail "the window \"$1\" cannot be found"
+    click_in "$1" 100 "" $((width / 2)) $((height - file_box_from_bottom))
 }
 
-# A window of the program with this title; waits for it (up to 10 s).
-wait_for_window() {
-    local id=
-    for _ in $(seq 1 100); do
-        id=$(find_window_named "$1")
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    echo "$id"
-}
-
-wait_until_gone() {
-    for _ in $(seq 1 100); do
-        [ -z "$(find_window_named "$1")" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# The sound map of track 1 exported: Export (283, 375), the options window's Return (Export, "Track 1" chosen),
-# the file name typed into the save chooser, Return, and the "File Exported!" message closed with Return.
+# The sound map of track 1 exported: Export (283, 375) opens the options window (without a title), whose Return
+# (Export, "Track 1" chosen) opens the save chooser; the file name typed into it, Return, and the "File Exported!"
+# message (titled "OK") closed with Return.
 map_file="$home/data/Sound Maps/Kick.PKVT1SoundMap"
-xdotool mousemove --sync "$((panel_x + 283 + 40))" "$((panel_y + 375 + 12))" click 1
-sleep 1
+# options_open: a window without a title that was not there before Export was clicked (the browser's window can
+# stay behind, hidden).
+windows_named --nameless | cut -d ' ' -f 1 > "$home/nameless-before.txt"
+options_open() { windows_named --nameless | awk '$4 >= 100 { print $1 }' | grep -qvxF -f "$home/nameless-before.txt"; }
+click_panel $((283 + 40)) $((375 + 12)) options_open || fail "the export options did not open"
 import -window root "${screenshots}-export-options.png"
-xdotool key Return
-save_window=$(wait_for_window "Export Sound Map(s)")
-[ -n "$save_window" ] || fail "the export chooser did not open"
-sleep 0.5
+# The options window takes the keyboard when it opens; the pointer stays where it is, so the focus stays there.
+for _ in 1 2 3; do
+    window_shown "Export Sound Map(s)" && break
+    xdotool key Return
+    deadline=$((SECONDS + 10))
+    until window_shown "Export Sound Map(s)" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+done
+window_shown "Export Sound Map(s)" || fail "the export chooser did not open"
 click_file_box "Export Sound Map(s)"
 xdotool type --delay 20 "Kick.PKVT1SoundMap"
 import -window root "${screenshots}-export-chooser.png"
-xdotool key Return
-wait_until_gone "Export Sound Map(s)" || fail "the export chooser did not close"
-sleep 1
+key_until Return "Export Sound Map(s)" window_gone "Export Sound Map(s)" || fail "the export chooser did not close"
+wait_for_window "OK" 100 > /dev/null || fail "no message said the file was exported"
 import -window root "${screenshots}-exported.png"
-xdotool key Return
-sleep 1
+key_until Return "OK" window_gone "OK" || fail "the export message did not close"
 [ -f "$map_file" ] || fail "no sound map was written"
 
 # Imported into track 2: its track button (T2 at 82, 16), Import (187, 375), the map's name typed into the open
-# chooser and Return.
-xdotool mousemove --sync "$((panel_x + 82 + 18))" "$((panel_y + 16 + 12))" click 1
-sleep 0.5
-xdotool mousemove --sync "$((panel_x + 187 + 40))" "$((panel_y + 375 + 12))" click 1
-open_window=$(wait_for_window "Import Sound Map(s)")
-[ -n "$open_window" ] || fail "the import chooser did not open"
-sleep 0.5
+# chooser and Return. The program takes the two clicks in the order they come.
+click_panel $((82 + 18)) $((16 + 12))
+click_panel $((187 + 40)) $((375 + 12)) window_shown "Import Sound Map(s)" || fail "the import chooser did not open"
 click_file_box "Import Sound Map(s)"
 xdotool type --delay 20 "$(basename "$map_file")" # the chooser opens in the data folder's "Sound Maps"
-xdotool key Return
-wait_until_gone "Import Sound Map(s)" || fail "the import chooser did not close"
-sleep 1
+key_until Return "Import Sound Map(s)" window_gone "Import Sound Map(s)" || fail "the import chooser did not close"
+sleep 1 # the panel's repaint, for the screenshot
 import -window root "${screenshots}-imported.png"
 
-# The window's Close button, centred below the panel; like the sound button, repeated while the window stays.
-for attempt in 1 2 3 4 5; do
-    [ -z "$(find_window '"Sound Settings"')" ] && break
-    xdotool mousemove --sync "$((panel_window_x + panel_window_w / 2))" "$((panel_window_y + panel_window_h - 45))"
-    sleep 0.2
-    xdotool click 1
-    for _ in $(seq 1 20); do
-        [ -z "$(find_window '"Sound Settings"')" ] && break
-        sleep 0.1
-    done
-done
-[ -z "$(find_window '"Sound Settings"')" ] || fail "the sound panel did not close"
+# The window's Close button, centred below the panel.
+read -r _ _ _ panel_window_w panel_window_h < <(window_line "Sound Settings" 100)
+click_in_until "Sound Settings" 100 "" $((panel_window_w / 2)) $((panel_window_h - 45)) window_gone "Sound Settings" \
+    || fail "the sound panel did not close"
 
 quit_program "$close_window" "$pid" "$home/program.log"
 pid=

@@ -41,7 +41,6 @@ cross_sound_tolerance=8
 # The session's flash window (track 1, 100 ms, not full screen) lies at 40,640 (400 x 300), over the editor's
 # corner; both flash windows are moved right of the editor, where they cover nothing of it.
 session_flash_width=400 session_flash_height=300
-session_flash_start_x=40 session_flash_start_y=640
 session_flash_x=1420 session_flash_y=440
 new_flash_x=1420 new_flash_y=20
 panel_width=400 panel_height=200        # the editor in full-screen mode
@@ -72,15 +71,67 @@ fail() {
     exit 1
 }
 
-# The centre of a button or cell of a layout file, on the screen, for a layout placed at x0, y0.
+# The centre of a button or cell of a layout file: "<x> <y>" inside the window or editor the layout fills.
 centre_of() {
-    local layout=$1 x0=$2 y0=$3 kind=$4 a=$5 b=${6:-} x y w h
+    local layout=$1 kind=$2 a=$3 b=${4:-} x y w h
     read -r x y w h < <(awk -v kind="$kind" -v a="$a" -v b="$b" \
         'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
          kind == "sound" && $1 == "sound" && $2 == a { print $3, $4, $5, $6 }
          kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$layout")
     [ -n "${w:-}" ] || { echo "$kind $a $b is not placed" >&2; return 1; }
-    echo "$((x0 + x + w / 2)) $((y0 + y + h / 2))"
+    echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# editor_shot <png>: a screenshot, with editor_x and editor_y set to where the editor is in it (read right before).
+editor_shot() {
+    local window_x window_y
+    read -r _ window_x window_y _ _ < <(window_line "Pelox KVT0" "$editor_low" "$editor_high")
+    editor_x=$((window_x + editor_dx)) editor_y=$((window_y + editor_dy))
+    import -window root "$1"
+}
+
+# flash_saturation <id>: the mean colour saturation of a flash window's picture (0 for white on black).
+flash_saturation() {
+    import -window "$1" "$home/flash.png" 2> /dev/null || { echo 1; return; }
+    convert "$home/flash.png" -colorspace HSL -channel G -separate -format '%[fx:mean]' info:
+}
+
+# step_row <name of an array of steps> <value>: the 16 values of a row holding that value on those steps.
+step_row() {
+    local -n steps=$1
+    local values=() step
+    for step in $(seq 0 15); do values+=(0); done
+    for step in "${steps[@]}"; do values[step]=$2; done
+    echo "${values[*]}"
+}
+# cells_lit <screenshot> <layout> <x0> <y0> <track>: "1" for each cell of the track's row whose middle is
+# bright (a step's bar is drawn there), else "0".
+cells_lit() {
+    local shot=$1 layout=$2 x0=$3 y0=$4 track=$5 values=() step x y w h mean
+    for step in $(seq 0 15); do
+        read -r x y w h < <(awk -v t="$track" -v s="$step" '$1 == "cell" && $2 == t && $3 == s { print $4, $5, $6, $7 }' "$layout")
+        mean=$(convert "$shot" -crop "$((w / 5))x$((h / 3))+$((x0 + x + w * 2 / 5))+$((y0 + y + h / 3))" +repage \
+            -colorspace Gray -format '%[fx:mean]' info:)
+        values+=("$(awk -v m="$mean" 'BEGIN { print (m > 0.5) ? 1 : 0 }')")
+    done
+    echo "${values[*]}"
+}
+# grid_shows_edits <screenshot> <layout>: whether the first two rows light exactly the edited pattern's steps in a
+# screenshot taken by editor_shot.
+grid_shows_edits() {
+    [ "$(cells_lit "$1" "$2" "$editor_x" "$editor_y" 0)" = "$(step_row kick_steps 1)" ] \
+        && [ "$(cells_lit "$1" "$2" "$editor_x" "$editor_y" 1)" = "$(step_row snare_steps 1)" ]
+}
+
+# until_shown <what> <command...>: runs the command (which takes a screenshot and checks it) until it succeeds,
+# window_wait_seconds at most: the program paints in its own time. Says so when it never does.
+until_shown() {
+    local what=$1 deadline=$((SECONDS + window_wait_seconds))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || { echo "$what was not shown"; return 1; }
+        sleep 0.2
+    done
 }
 
 "$close_window" --intern
@@ -90,48 +141,55 @@ pid=$!
 stage "full-screen window"
 # 1. Full-screen mode from the session: the window covers the screen. Its "X" (stopped) leaves the panel, whose
 # "Fullscreen" toggle brings the interface into the editor.
-read -r _ full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" $((screen_width * 9 / 10))) \
+full_width_min=$((screen_width * 9 / 10))
+read -r _ full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" "$full_width_min") \
     || fail "the full-screen window did not open"
 echo "full-screen window ${full_width}x$full_height at $full_x,$full_y"
-sleep 1 # the first paint and the editor's first timer ticks
 import -window root "$screenshots/screenshot-e2e-fullscreen.png"
-read -r close_x close_y < <(centre_of "$home/full-screen.txt" "$full_x" "$full_y" button close)
-click_until "$close_x" "$close_y" full_screen_window_gone || fail "the full-screen window did not close"
+read -r close_x close_y < <(centre_of "$home/full-screen.txt" button close)
+click_in_until "Pelox KVT0" "$full_width_min" "" "$close_x" "$close_y" full_screen_window_gone \
+    || fail "the full-screen window did not close"
 locate_editor "$panel_width" "$panel_height" "$log"
-sleep 0.5
-import -window root "$screenshots/screenshot-e2e-fullscreen-panel.png"
 # The session's flash window was under the full-screen window too: it must show its own help text in white on
 # black again, not the interface's colours left behind by the window that covered it.
-flash_colour=$(convert "$screenshots/screenshot-e2e-fullscreen-panel.png" \
-    -crop "${session_flash_width}x${session_flash_height}+$session_flash_start_x+$session_flash_start_y" +repage -colorspace HSL -channel G -separate \
-    -format '%[fx:mean]' info:)
+read -r session_flash _ < <(window_line "Pelox KVT0 Flash Window" 100) || fail "no flash window"
+deadline=$((SECONDS + window_wait_seconds))
+until awk -v s="$(flash_saturation "$session_flash")" 'BEGIN { exit !(s < 0.02) }' || [ "$SECONDS" -ge "$deadline" ]; do
+    sleep 0.2
+done
+import -window root "$screenshots/screenshot-e2e-fullscreen-panel.png"
+flash_colour=$(flash_saturation "$session_flash")
 echo "mean saturation of the flash window after the full-screen window closed: $flash_colour"
 awk -v s="$flash_colour" 'BEGIN { exit !(s < 0.02) }' \
     || { echo "the flash window was not painted again after the full-screen window above it went"; status=1; }
 read -r _ minimum_width minimum_height < <(grep '^minimum ' "$home/full-screen.txt")
 editor_width=$((minimum_width > 800 ? minimum_width : 800))
 editor_height=$((minimum_height > 600 ? minimum_height : 600))
-editor_window_grown() { [ -n "$(windows_named "Pelox KVT0" | awk -v w="$editor_width" '$4 >= w')" ]; }
-click_until $((editor_x + toggle_x + toggle_width / 2)) $((editor_y + toggle_y + toggle_height / 2)) \
-    editor_window_grown || fail "the \"Fullscreen\" toggle did not bring the interface into the editor"
+editor_window_grown() { window_line "Pelox KVT0" "$editor_width" $((editor_width + 40)) > /dev/null; }
+click_editor $((toggle_x + toggle_width / 2)) $((toggle_y + toggle_height / 2)) editor_window_grown \
+    || fail "the \"Fullscreen\" toggle did not bring the interface into the editor"
 locate_editor "$editor_width" "$editor_height" "$log"
 "$probe" "$home/data" --size "$editor_width" "$editor_height" > "$home/editor.txt"
 editor_file=$home/editor.txt
-sleep 0.5
 
 stage "editing steps"
 # 2. The window moved to the top-left corner, as a user drags it, to leave room right of it for the flash
-# windows. Then the snare cell of step 9 clicked on, and the kick of step 13 cycled through to off.
-xdotool windowmove "$(windows_named "Pelox KVT0" | awk 'NR == 1 { print $1 }')" 0 0
-sleep 0.5
-locate_editor "$editor_width" "$editor_height" "$log"
-read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" cell 1 8)
-click_at "$x" "$y"
-read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" cell 0 12)
-for _ in 1 2 3; do click_at "$x" "$y"; done
-xdotool mousemove --sync $((editor_x + 10)) $((editor_y + editor_height - 10)) # off the cells
-sleep 0.5
-import -window root "$home/edited.png"
+# windows (a window manager's frame may keep it a little off the corner). Then the snare cell of step 9 clicked
+# on, and the kick of step 13 cycled through to off.
+read -r editor_window _ < <(window_line "Pelox KVT0" "$editor_low" "$editor_high")
+xdotool windowmove "$editor_window" 0 0
+in_corner() { window_line "Pelox KVT0" "$editor_low" "$editor_high" | awk '{ exit !($2 <= 40 && $3 <= 60) }'; }
+deadline=$((SECONDS + window_wait_seconds))
+until in_corner || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+in_corner || fail "the window did not move to the corner"
+read -r x y < <(centre_of "$home/editor.txt" cell 1 8)
+click_editor "$x" "$y"
+read -r x y < <(centre_of "$home/editor.txt" cell 0 12)
+for _ in 1 2 3; do click_editor "$x" "$y"; done
+editor_point 10 $((editor_height - 10)) # off the cells
+edited_shot() { editor_shot "$home/edited.png" && grid_shows_edits "$home/edited.png" "$home/editor.txt"; }
+until_shown "the edited grid" edited_shot || status=1
+first_layout=$home/editor.txt first_x=$editor_x first_y=$editor_y
 cp "$home/edited.png" "$screenshots/screenshot-e2e-edited.png"
 
 stage "settings panel"
@@ -139,105 +197,110 @@ stage "settings panel"
 # background colour inside the "Global Settings" window.
 open_settings() {
     local x y
-    read -r x y < <(centre_of "$editor_file" "$editor_x" "$editor_y" button settings)
-    click_until "$x" "$y" window_shown "Global Settings" || fail "the settings window did not open"
-    read -r _ win_x win_y win_w win_h < <(wait_for_window "Global Settings" 100) || fail "no settings window"
-    sleep 0.5 # its first paint
-    import -window root "$home/shot.png"
-    read -r panel_x panel_y < <(first_pixel_of "$home/shot.png" "${win_w}x${win_h}+${win_x}+${win_y}" "#323E44")
-    [ -n "${panel_y:-}" ] || fail "no settings panel inside its window"
-    panel_x=$((win_x + panel_x)) panel_y=$((win_y + panel_y))
+    read -r x y < <(centre_of "$editor_file" button settings)
+    click_editor "$x" "$y" window_shown "Global Settings" || fail "the settings window did not open"
+    locate_panel || fail "no settings panel inside its window"
 }
-bpm_button="72x24" # the "BPM" button's size; it lies at 214, 110 in the panel
+# bpm_shot <png>: the "BPM" button (72 x 24 at 214, 110 in the panel), cut from a picture of the settings window.
+bpm_shot() {
+    local id
+    read -r id _ < <(window_line "Global Settings" 100)
+    import -window "$id" "$home/settings-window.png"
+    convert "$home/settings-window.png" -crop "72x24+$((panel_dx + 214))+$((panel_dy + 110))" +repage "$1"
+}
 
 open_settings
-click_at $((panel_x + 76 + 22)) $((panel_y + 110 + 12)) # "Sync": ON becomes OFF, so the typed tempo rules
-click_until $((panel_x + 214 + 36)) $((panel_y + 110 + 12)) window_shown "Internal BPM" || fail "no tempo prompt"
-read -r _ prompt_x prompt_y prompt_w _ < <(wait_for_window "Internal BPM" 100) || fail "no tempo prompt"
-sleep 0.3
-click_at $((prompt_x + prompt_w / 2)) $((prompt_y + 70)) # the prompt's "Value" editor
+bpm_shot "$home/bpm-before.png"
+click_panel $((76 + 22)) $((110 + 12)) # "Sync": ON becomes OFF, so the typed tempo rules
+click_panel $((214 + 36)) $((110 + 12)) window_shown "Internal BPM" || fail "no tempo prompt"
+read -r _ _ _ prompt_w _ < <(wait_for_window "Internal BPM" 100) || fail "no tempo prompt"
+click_in "Internal BPM" 100 "" $((prompt_w / 2)) 70 # the prompt's "Value" editor
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 50 "$typed_bpm"
-sleep 0.2
-xdotool key Return
-wait_gone "Internal BPM" || fail "the tempo prompt stayed"
-sleep 0.5
+key_until Return "Internal BPM" window_gone "Internal BPM" || fail "the tempo prompt stayed"
+# images_differ <a> <b>: whether two pictures differ in any pixel.
+images_differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
+typed_tempo_shown() { bpm_shot "$home/bpm-first.png" && images_differ "$home/bpm-before.png" "$home/bpm-first.png"; }
+until_shown "the typed tempo" typed_tempo_shown || fail "the settings panel kept its tempo"
 import -window root "$screenshots/screenshot-e2e-settings.png"
-convert "$screenshots/screenshot-e2e-settings.png" -crop "$bpm_button+$((panel_x + 214))+$((panel_y + 110))" +repage \
-    "$home/bpm-first.png"
-xdotool key Return
-wait_gone "Global Settings" || fail "the settings window stayed"
+press_settings_ok || fail "the settings window stayed"
 
 stage "new flash window"
 # "Flash Windows" -> "New Flash Window": the menu's close item and a separator come first.
 open_settings
-click_at $((panel_x + 214 + 36)) $((panel_y + 500 + 12))
-sleep 0.3
+menu_open() { window_shown "menu"; } # the framework's popup menu window
+click_panel $((214 + 36)) $((500 + 12)) menu_open || fail "the flash windows menu did not open"
 xdotool key Down Down Return
 wait_for_window "Pelox KVT0 Flash Window" 100 2 > "$home/flash-windows.txt" || fail "no new flash window"
-new_flash=$(awk -v x="$session_flash_start_x" -v y="$session_flash_start_y" '$2 != x || $3 != y { print $1; exit }' \
-    "$home/flash-windows.txt")
+new_flash=$(awk -v id="$session_flash" '$1 != id { print $1; exit }' "$home/flash-windows.txt")
 [ -n "$new_flash" ] || fail "the new flash window is not told apart from the session's"
-sleep 0.5
+sleep 0.5 # the new window's first paint, for the screenshot
 import -window root "$screenshots/screenshot-e2e-flash-new.png"
 "$close_window" "Global Settings" || true
 wait_gone "Global Settings" || fail "the settings window stayed"
+# moved_to <id> <x> <y>: whether the window is within a window manager's frame of that place.
+moved_to() {
+    windows_named "Pelox KVT0 Flash Window" | awk -v id="$1" -v x="$2" -v y="$3" \
+        '$1 == id && $2 >= x && $2 <= x + 40 && $3 >= y && $3 <= y + 60 { found = 1 } END { exit !found }'
+}
 xdotool windowmove "$new_flash" "$new_flash_x" "$new_flash_y"
-session_flash=$(awk -v id="$new_flash" '$1 != id { print $1; exit }' "$home/flash-windows.txt")
 xdotool windowmove "$session_flash" "$session_flash_x" "$session_flash_y"
-sleep 0.5
-read -r _ new_x new_y new_w new_h < <(windows_named "Pelox KVT0 Flash Window" | awk -v id="$new_flash" '$1 == id')
-echo "new flash window ${new_w}x$new_h at $new_x,$new_y"
+deadline=$((SECONDS + window_wait_seconds))
+until { moved_to "$new_flash" "$new_flash_x" "$new_flash_y" && moved_to "$session_flash" "$session_flash_x" "$session_flash_y"; } \
+    || [ "$SECONDS" -ge "$deadline" ]; do
+    sleep 0.1
+done
+moved_to "$new_flash" "$new_flash_x" "$new_flash_y" && moved_to "$session_flash" "$session_flash_x" "$session_flash_y" \
+    || fail "the flash windows did not move aside"
 
 stage "clock matrix"
 # "Edit Clock Matrix": the matrix window opens once the settings window has closed.
 open_settings
-click_until $((panel_x + 80 + 80)) $((panel_y + 8 + 12)) window_gone "Global Settings" \
-    || fail "the settings window stayed"
-read -r _ matrix_x matrix_y _ _ < <(wait_for_window "Clock Tick Matrix" 100) || fail "no clock matrix"
-sleep 0.5
-click_at $((matrix_x + 460)) $((matrix_y + 320)) # the first release only dismisses the help
-sleep 0.3
+click_panel $((80 + 80)) $((8 + 12)) window_gone "Global Settings" || fail "the settings window stayed"
+wait_for_window "Clock Tick Matrix" 100 > /dev/null || fail "no clock matrix"
+click_in "Clock Tick Matrix" 100 "" 460 320 # the first release only dismisses the help
 import -window root "$screenshots/screenshot-e2e-clock-matrix.png"
 "$close_window" "Clock Tick Matrix"
 wait_gone "Clock Tick Matrix" || fail "the clock matrix stayed"
 
 stage "sound panel"
 # 4. The sound panel of track 1, from the track's sound button, closed by its Close button.
-"$probe" "$home/data" --size "$editor_width" "$editor_height" > "$home/editor.txt"
-read -r x y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" sound 0)
-click_until "$x" "$y" window_shown "Sound Settings" || fail "the sound panel did not open"
-read -r _ sound_x sound_y sound_w sound_h < <(wait_for_window "Sound Settings" 100) || fail "no sound panel"
-sleep 0.5
+read -r x y < <(centre_of "$home/editor.txt" sound 0)
+click_editor "$x" "$y" window_shown "Sound Settings" || fail "the sound panel did not open"
+read -r _ _ _ sound_w sound_h < <(wait_for_window "Sound Settings" 100) || fail "no sound panel"
+sleep 0.5 # its first paint, for the screenshot
 import -window root "$screenshots/screenshot-e2e-sound-panel.png"
-click_until $((sound_x + sound_w / 2)) $((sound_y + sound_h - 45)) window_gone "Sound Settings" \
+click_in_until "Sound Settings" 100 "" $((sound_w / 2)) $((sound_h - 45)) window_gone "Sound Settings" \
     || fail "the sound panel stayed"
 
 stage "play"
 # 5. Play, recorded.
 wait_for_program_outputs "$log"
 start_recording "$home/heard.wav" "$home/jack_capture.log" "$recording_seconds" || fail "jack_capture did not connect"
-sleep 0.3
-read -r play_x play_y < <(centre_of "$home/editor.txt" "$editor_x" "$editor_y" button play)
-click_at "$play_x" "$play_y"
+read -r play_x play_y < <(centre_of "$home/editor.txt" button play)
+click_editor "$play_x" "$play_y"
 
-# The session's flash window follows track 1: it lights red at the kicks.
-flash_centre_x=$((session_flash_x + session_flash_width / 2)) flash_centre_y=$((session_flash_y + session_flash_height / 2))
+# The session's flash window follows track 1: it lights red at the kicks. A flash lasts 100 ms of every beat: one
+# pixel of the window is read again and again until one read falls on a flash (60 s at most; it plays on after
+# the recording).
 lit=no
-# A flash lasts 100 ms: one pixel is read at a time, often enough not to miss it.
-for _ in $(seq 1 120); do
-    if [ "$(pixel_at "$flash_centre_x" "$flash_centre_y")" = "255,0,0" ]; then
+deadline=$((SECONDS + window_wait_seconds))
+while [ "$SECONDS" -lt "$deadline" ]; do
+    if [ "$(pixel_of_window "$session_flash" $((session_flash_width / 2)) $((session_flash_height / 2)))" = "#FF0000" ]; then
         lit=yes
         import -window root "$screenshots/screenshot-e2e-playing.png"
         break
     fi
-    sleep 0.05
 done
 echo "flash window lit at a hit: $lit"
 [ "$lit" = yes ] || { echo "the flash window did not light"; import -window root "$screenshots/screenshot-e2e-playing.png"; status=1; }
 wait "$capture_pid" || true
 capture_pid=
-click_at "$play_x" "$play_y"
+click_editor "$play_x" "$play_y"
+# Where both flash windows are now, which the state saved at quit must hold.
+read -r _ session_x session_y session_w session_h < <(windows_named "Pelox KVT0 Flash Window" | awk -v id="$session_flash" '$1 == id')
+read -r _ new_x new_y new_w new_h < <(windows_named "Pelox KVT0 Flash Window" | awk -v id="$new_flash" '$1 == id')
+echo "flash windows at $session_x,$session_y (${session_w}x$session_h) and $new_x,$new_y (${new_w}x$new_h)"
 
 "$onset_tool" --onsets "$home/heard.wav" "$kit/Kick.wav" "$kit/Snare.wav" > "$home/onsets.txt"
 length=$(awk '$1 == "length" { print $2 }' "$home/onsets.txt")
@@ -285,14 +348,6 @@ pid=
 "$fixture" steps "$settings" > "$home/steps.txt"
 "$fixture" clock "$settings" > "$home/clock.txt"
 "$fixture" flash-windows "$settings" > "$home/saved-windows.txt"
-# step_row <name of an array of steps> <value>: the 16 values of a row holding that value on those steps.
-step_row() {
-    local -n steps=$1
-    local values=() step
-    for step in $(seq 0 15); do values+=(0); done
-    for step in "${steps[@]}"; do values[step]=$2; done
-    echo "${values[*]}"
-}
 row_of() { echo "$(step_row "$1" 127) | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"; }
 expect_line() {
     grep -qx "$2" "$1" || { echo "expected \"$2\" in what was saved:"; cat "$1"; return 1; }
@@ -302,8 +357,7 @@ expect_saved_row "$home/steps.txt" 1 "$(row_of snare_steps)" || status=1
 expect_line "$home/clock.txt" "bpm $typed_bpm" || status=1
 expect_line "$home/clock.txt" "sync 0" || status=1
 expect_line "$home/saved-windows.txt" "fullscreen 0" || status=1
-expect_line "$home/saved-windows.txt" \
-    "flash 0 100 0 $session_flash_x $session_flash_y $session_flash_width $session_flash_height" || status=1
+expect_line "$home/saved-windows.txt" "flash 0 100 0 $session_x $session_y $session_w $session_h" || status=1
 expect_line "$home/saved-windows.txt" "flash -1 100 0 $new_x $new_y $new_w $new_h" || status=1
 "$fixture" sounds "$settings" > "$home/sounds.txt"
 expect_line "$home/sounds.txt" "sound 0 [1-9][0-9]* $kit/Kick.wav" || status=1
@@ -319,33 +373,26 @@ read -r _ restored_width restored_height < <(grep '^editor ' "$home/restored.txt
 log=$home/program-restarted.log
 "$program" > "$log" 2>&1 &
 pid=$!
-first_layout=$home/editor.txt first_x=$editor_x first_y=$editor_y
 locate_editor "$restored_width" "$restored_height" "$log"
 wait_for_window "Pelox KVT0 Flash Window" 100 2 > "$home/restored-windows.txt" || fail "the flash windows were not restored"
-grep -q " $session_flash_x $session_flash_y $session_flash_width $session_flash_height$" "$home/restored-windows.txt" \
-    || { echo "the session's flash window was not restored where it was moved"; status=1; }
-grep -q " $new_x $new_y $new_w $new_h$" "$home/restored-windows.txt" \
-    || { echo "the new flash window was not restored where it was moved"; status=1; }
+# Each placed where it was saved (a window manager's frame shows it below its title bar).
+for id in $(cut -d ' ' -f 1 "$home/restored-windows.txt"); do
+    placed_bounds "$id"
+done > "$home/restored-places.txt"
+grep -qx "$session_x $session_y $session_w $session_h" "$home/restored-places.txt" \
+    || { echo "the session's flash window was not restored where it was moved:"; cat "$home/restored-places.txt"; status=1; }
+grep -qx "$new_x $new_y $new_w $new_h" "$home/restored-places.txt" \
+    || { echo "the new flash window was not restored where it was moved:"; cat "$home/restored-places.txt"; status=1; }
 full_screen_window_exists && { echo "full-screen mode came back after it was left"; status=1; }
-sleep 1 # the first paint and the editor's first timer ticks
-xdotool mousemove --sync $((editor_x + 10)) $((editor_y + restored_height - 10))
-sleep 0.3
-import -window root "$screenshots/screenshot-e2e-restored.png"
+editor_point 10 $((restored_height - 10)) # off the cells
+restored_shot() {
+    editor_shot "$screenshots/screenshot-e2e-restored.png" \
+        && grid_shows_edits "$screenshots/screenshot-e2e-restored.png" "$home/restored.txt"
+}
+until_shown "the restored grid" restored_shot || status=1
 convert "$screenshots/screenshot-e2e-restored.png" \
     -crop "${restored_width}x${restored_height}+${editor_x}+${editor_y}" +repage "$screenshots/screenshot-e2e-main.png"
 
-# cells_lit <screenshot> <layout> <x0> <y0> <track>: "1" for each cell of the track's row whose middle is
-# bright (a step's bar is drawn there), else "0".
-cells_lit() {
-    local shot=$1 layout=$2 x0=$3 y0=$4 track=$5 values=() step x y w h mean
-    for step in $(seq 0 15); do
-        read -r x y w h < <(awk -v t="$track" -v s="$step" '$1 == "cell" && $2 == t && $3 == s { print $4, $5, $6, $7 }' "$layout")
-        mean=$(convert "$shot" -crop "$((w / 5))x$((h / 3))+$((x0 + x + w * 2 / 5))+$((y0 + y + h / 3))" +repage \
-            -colorspace Gray -format '%[fx:mean]' info:)
-        values+=("$(awk -v m="$mean" 'BEGIN { print (m > 0.5) ? 1 : 0 }')")
-    done
-    echo "${values[*]}"
-}
 for track in 0 1; do
     [ "$track" -eq 0 ] && expected=$(step_row kick_steps 1) || expected=$(step_row snare_steps 1)
     first=$(cells_lit "$home/edited.png" "$first_layout" "$first_x" "$first_y" "$track")
@@ -357,12 +404,14 @@ done
 editor_file=$home/restored.txt
 open_settings
 import -window root "$screenshots/screenshot-e2e-restored-settings.png"
-convert "$screenshots/screenshot-e2e-restored-settings.png" -crop "$bpm_button+$((panel_x + 214))+$((panel_y + 110))" \
-    +repage "$home/bpm-restored.png"
+restored_tempo_shown() {
+    bpm_shot "$home/bpm-restored.png"
+    [ "$(compare -metric AE -fuzz 3% "$home/bpm-first.png" "$home/bpm-restored.png" null: 2>&1 || true)" = 0 ]
+}
+until_shown "the restored tempo" restored_tempo_shown || true
 differing=$(compare -metric AE -fuzz 3% "$home/bpm-first.png" "$home/bpm-restored.png" null: 2>&1 || true)
 [ "$differing" = 0 ] || { echo "the restored settings panel shows another tempo ($differing pixels differ)"; status=1; }
-xdotool key Return
-wait_gone "Global Settings" || status=1
+press_settings_ok || status=1
 quit_program "$close_window" "$pid" "$log"
 pid=
 

@@ -38,9 +38,10 @@ check() { "$@" || status=1; }
 "$program" > "$home/program.log" 2>&1 &
 pid=$!
 
-# Full-screen mode from the saved state: the window covers the screen (a window manager that maximises it
-# instead leaves at most its own frame uncovered).
-read -r full_id full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" $((screen_width * 9 / 10)))
+# Full-screen mode from the saved state: the window covers the screen (a window manager that frames it leaves at
+# most its own frame uncovered).
+full_width_min=$((screen_width * 9 / 10))
+read -r full_id full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" "$full_width_min")
 echo "full-screen window ${full_width}x$full_height at $full_x,$full_y on a ${screen_width}x$screen_height screen"
 covers() {
     [ "$full_x" -le 0 ] && [ "$full_y" -le 40 ] && [ $((full_x + full_width)) -ge "$screen_width" ] \
@@ -50,23 +51,30 @@ covers() {
 check covers
 # Play is served by the audio thread: until the program's JACK client runs, a click on Play starts nothing yet.
 wait_for_program_outputs "$home/program.log"
-sleep 1 # the first paint and the editor's first timer ticks
 import -window root "$screenshots/screenshot-fullscreen.png"
 
-# The centre of a button of a layout, on the screen, for a layout placed at x0, y0.
+# The centre of a button of a layout: "<x> <y>" inside the window or editor the layout fills.
 centre_of_button() {
-    local layout=$1 name=$2 x0=$3 y0=$4 x y w h
+    local layout=$1 name=$2 x y w h
     read -r x y w h < <(awk -v name="$name" '$1 == "button" && $2 == name { print $3, $4, $5, $6 }' "$layout")
     [ -n "${w:-}" ] || { echo "button $name is not placed" >&2; return 1; }
-    echo "$((x0 + x + w / 2)) $((y0 + y + h / 2))"
+    echo "$((x + w / 2)) $((y + h / 2))"
 }
-read -r play_x play_y < <(centre_of_button "$home/full-screen.txt" play "$full_x" "$full_y")
-read -r close_x close_y < <(centre_of_button "$home/full-screen.txt" close "$full_x" "$full_y")
-
+read -r play_x play_y < <(centre_of_button "$home/full-screen.txt" play)
+read -r close_x close_y < <(centre_of_button "$home/full-screen.txt" close)
+# click_full_screen <x> <y> [command...]: a click in the full-screen window, read right before the click.
+click_full_screen() {
+    local x=$1 y=$2
+    shift 2
+    if [ $# -eq 0 ]; then
+        click_in "Pelox KVT0" "$full_width_min" "" "$x" "$y"
+    else
+        click_in_until "Pelox KVT0" "$full_width_min" "" "$x" "$y" "$@"
+    fi
+}
 # "X" while playing: refused, the window stays and says why.
-click_at "$play_x" "$play_y"
-sleep 0.5
-click_at "$close_x" "$close_y"
+click_full_screen "$play_x" "$play_y"
+click_full_screen "$close_x" "$close_y"
 if full_screen_window_exists; then
     echo "close refused while playing"
 else
@@ -76,54 +84,68 @@ fi
 import -window root "$screenshots/screenshot-fullscreen-refused.png"
 
 # Stopped: "X" closes the window at the editor's next tick; the panel stays.
-click_at "$play_x" "$play_y"
-click_until "$close_x" "$close_y" full_screen_window_gone \
+click_full_screen "$play_x" "$play_y"
+click_full_screen "$close_x" "$close_y" full_screen_window_gone \
     || { echo "the full-screen window did not close while stopped"; status=1; }
 
 # The panel's "Open Interface" brings a new full-screen window over the screen; its "X" closes it again.
 locate_editor "$panel_width" "$panel_height" "$home/program.log"
-sleep 0.5 # the panel's repaint once the window above it has gone
+# The panel is painted again once the window above it has gone: black at its corner.
+panel_painted() {
+    [ "$(window_pixel "Pelox KVT0" "$editor_low" "$editor_high" $((editor_dx + 20)) $((editor_dy + 20)))" = "#000000" ]
+}
+deadline=$((SECONDS + window_wait_seconds))
+until panel_painted || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
 import -window root "$screenshots/screenshot-fullscreen-panel.png"
-panel_background=$(pixel_at $((editor_x + 20)) $((editor_y + 20)))
-[ "$panel_background" = "0,0,0" ] \
-    || { echo "the panel was not painted again after the window above it went ($panel_background)"; status=1; }
-click_at $((editor_x + open_x + open_width / 2)) $((editor_y + open_y + open_height / 2))
-read -r full_id full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" $((screen_width * 9 / 10)))
+panel_painted || { echo "the panel was not painted again after the window above it went"; status=1; }
+click_editor $((open_x + open_width / 2)) $((open_y + open_height / 2)) full_screen_window_exists \
+    || { echo "\"Open Interface\" brought no full-screen window"; exit 1; }
+read -r full_id full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" "$full_width_min")
 echo "reopened full-screen window ${full_width}x$full_height at $full_x,$full_y"
 check covers
-sleep 0.5
-click_until "$close_x" "$close_y" full_screen_window_gone \
+click_full_screen "$close_x" "$close_y" full_screen_window_gone \
     || { echo "the reopened full-screen window did not close"; status=1; }
 
 # The panel's "Fullscreen" toggle leaves full-screen mode: the interface comes back into the program's window,
 # which the editor sizes to at least 800 x 600 and no less than its smallest size.
-click_at $((editor_x + toggle_x + toggle_width / 2)) $((editor_y + toggle_y + toggle_height / 2))
 read -r _ minimum_width minimum_height < <(grep '^minimum ' "$home/full-screen.txt")
 rebuilt_width=$((minimum_width > 800 ? minimum_width : 800))
 rebuilt_height=$((minimum_height > 600 ? minimum_height : 600))
+editor_window_grown() { window_line "Pelox KVT0" "$rebuilt_width" $((rebuilt_width + 40)) > /dev/null; }
+click_editor $((toggle_x + toggle_width / 2)) $((toggle_y + toggle_height / 2)) editor_window_grown \
+    || { echo "the \"Fullscreen\" toggle did not bring the interface into the editor"; exit 1; }
 locate_editor "$rebuilt_width" "$rebuilt_height" "$home/program.log"
 full_screen_window_exists && { echo "the full-screen window came back"; status=1; }
-# Grown from the small panel, the window is brought back onto the 1920 x 1080 screen.
-[ $((editor_x + rebuilt_width)) -le 1920 ] && [ $((editor_y + rebuilt_height)) -le 1080 ] \
-    || { echo "the editor at $editor_x,$editor_y reaches past the screen"; status=1; }
+# Grown from the small panel, the window is brought back onto the 1920 x 1080 screen: where the program placed
+# it (a window manager's frame shows the window below its title bar).
+read -r placed_x placed_y placed_width placed_height \
+    < <(placed_bounds "$(window_line "Pelox KVT0" "$editor_low" "$editor_high" | cut -d ' ' -f 1)")
+echo "the program placed its window (${placed_width}x$placed_height) at $placed_x,$placed_y"
+[ $((placed_x + placed_width)) -le 1920 ] && [ $((placed_y + placed_height)) -le 1080 ] \
+    || { echo "the program's window reaches past the screen"; status=1; }
 "$probe" "$home/data" --size "$rebuilt_width" "$rebuilt_height" > "$home/editor.txt"
 
 # Play in the editor: the kick on every quarter lights the flash window (its help text goes with the first flash).
-read -r play_x play_y < <(centre_of_button "$home/editor.txt" play "$editor_x" "$editor_y")
-click_at "$play_x" "$play_y"
-flash_centre_x=$((flash_x + flash_width / 2)) flash_centre_y=$((flash_y + flash_height / 2))
+# A flash lasts 100 ms of every beat: one pixel of the flash window, wherever it is, is read again and again until
+# one read falls on a flash (60 s at most).
+read -r play_x play_y < <(centre_of_button "$home/editor.txt" play)
+click_editor "$play_x" "$play_y"
 lit=no
-for _ in $(seq 1 60); do
-    if [ "$(pixel_at "$flash_centre_x" "$flash_centre_y")" = "255,0,0" ]; then
+deadline=$((SECONDS + window_wait_seconds))
+while [ "$SECONDS" -lt "$deadline" ]; do
+    if [ "$(window_pixel "Pelox KVT0 Flash Window" 100 "" $((flash_width / 2)) $((flash_height / 2)))" = "#FF0000" ]; then
         lit=yes
         import -window root "$screenshots/screenshot-flash.png"
         break
     fi
-    sleep 0.05
 done
 echo "flash window lit at a hit: $lit"
 [ "$lit" = yes ] || { status=1; import -window root "$screenshots/screenshot-flash.png"; }
-click_at "$play_x" "$play_y"
+click_editor "$play_x" "$play_y"
+# Where the flash window is now, which the state saved at quit must hold (a window manager's frame and the
+# program's own placing can have moved it since the start).
+read -r _ flash_x flash_y flash_width flash_height < <(window_line "Pelox KVT0 Flash Window" 100)
+echo "flash window ${flash_width}x$flash_height at $flash_x,$flash_y at quit"
 
 quit_program "$close_window" "$pid" "$home/program.log"
 pid=
@@ -135,13 +157,19 @@ grep -q "^flash 0 100 0 $flash_x $flash_y $flash_width $flash_height$" "$home/sa
 # Restarted: editor mode, and the flash window back where it was.
 "$program" > "$home/program-restarted.log" 2>&1 &
 pid=$!
-read -r _ restored_x restored_y restored_width restored_height < <(wait_for_window "Pelox KVT0 Flash Window" 100) \
-    || status=1
+wait_for_window "Pelox KVT0 Flash Window" 100 > /dev/null || status=1
+# Placed where it was saved (a window manager's frame shows it below its title bar).
+read -r restored_x restored_y restored_width restored_height \
+    < <(placed_bounds "$(window_line "Pelox KVT0 Flash Window" 100 | cut -d ' ' -f 1)") || true
 echo "restored flash window ${restored_width:-?}x${restored_height:-?} at ${restored_x:-?},${restored_y:-?}"
 [ "${restored_x:-}" = "$flash_x" ] && [ "${restored_y:-}" = "$flash_y" ] && [ "${restored_width:-}" = "$flash_width" ] \
     && [ "${restored_height:-}" = "$flash_height" ] || { echo "the flash window was not restored"; status=1; }
-wait_for_window "Pelox KVT0" "$panel_width" > /dev/null || status=1
-sleep 0.5
+# In editor mode the program's window takes the editor's size (in full-screen mode it would be the small panel
+# beside a window over the whole screen).
+editor_mode_shown() { window_line "Pelox KVT0" 800 $((full_width_min - 1)) > /dev/null; }
+deadline=$((SECONDS + window_wait_seconds))
+until editor_mode_shown || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
+editor_mode_shown || { echo "the program did not come back in editor mode"; status=1; }
 full_screen_window_exists && { echo "full-screen mode came back after it was left"; status=1; }
 quit_program "$close_window" "$pid" "$home/program-restarted.log"
 pid=

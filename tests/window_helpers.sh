@@ -12,10 +12,18 @@ window_tree() {
     xwininfo -root -tree 2>/dev/null || true
 }
 
-# pixel_at <x> <y>: the colour of a screen pixel, "<red>,<green>,<blue>", each 0..255.
-pixel_at() {
-    import -window root -crop "1x1+$1+$2" +repage "$home/pixel.png" 2>/dev/null
-    convert "$home/pixel.png" -format '%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]' info:
+# window_pixel <title> <min width> <max width> <x> <y>: the colour of a pixel of the window of that title and width
+# ("#RRGGBB"), at x, y inside it, wherever the window is now; nothing when it is not there.
+window_pixel() {
+    local id
+    id=$(window_line "$1" "$2" "$3" | cut -d ' ' -f 1)
+    [ -n "$id" ] && pixel_of_window "$id" "$4" "$5"
+    return 0
+}
+
+# pixel_of_window <id> <x> <y>: the colour of a pixel of that window ("#RRGGBB"); nothing when it cannot be read.
+pixel_of_window() {
+    { import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2> /dev/null || true; } | awk 'NR == 2 { print $3 }'
 }
 
 # first_pixel_of <png> <region WxH+X+Y> <colour #RRGGBB>: "x y" of the region's first pixel of that colour, relative
@@ -30,47 +38,85 @@ jack_ports() {
     jack_lsp "$@" 2>/dev/null || true
 }
 
-# locate_editor <editor width> <editor height> <log>: waits for the program's window to reach the editor's size
-# plus its frame (it appears first at a small size) and sets editor_x and editor_y to the editor's top-left corner
-# on the screen: the editor fills the window below its title bar, inside a frame as thick at the sides as at the
-# bottom. Fails, showing the program's log, when no such window appears within 30 s.
+# How long a test waits for a window to come, go or change (s): long enough for a slow, loaded machine.
+window_wait_seconds=${PELOX_WINDOW_WAIT_SECONDS:-60}
+
+# locate_editor <editor width> <editor height> <log>: waits for the program's main window to reach the editor's
+# size plus its frame (it appears first at a small size; a full-screen window of the same title is far wider)
+# and sets editor_dx and editor_dy to the editor's top-left corner inside that window: the editor fills the
+# window below its title bar, inside a frame as thick at the sides as at the bottom. Sets editor_low and
+# editor_high to the window's width range, for click_editor, and editor_x and editor_y to the editor's corner on
+# the screen as read now (the window may move later: clicks read it again). Fails, showing the program's log,
+# when no such window appears in time.
 locate_editor() {
-    local editor_width=$1 editor_height=$2 log=$3
-    local window= geometry= width=0 height=0
-    for _ in $(seq 1 300); do
-        # The title, not the class name that every window of the program shows beside it.
-        window=$(awk '/"Pelox KVT0": / { print $1; exit }' <<< "$(window_tree)")
-        if [ -n "$window" ] && geometry=$(xwininfo -id "$window" 2>/dev/null); then
-            width=$(awk '/Width:/ { print $2 }' <<< "$geometry")
-            height=$(awk '/Height:/ { print $2 }' <<< "$geometry")
-            [ "$width" -ge "$editor_width" ] && [ "$height" -gt "$editor_height" ] && break
-        fi
+    local editor_width=$1 editor_height=$2 log=$3 deadline=$((SECONDS + window_wait_seconds))
+    local line= window_x window_y width=0 height=0 frame
+    editor_low=$editor_width editor_high=$((editor_width + 40))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        line=$(window_line "Pelox KVT0" "$editor_low" "$editor_high") \
+            && read -r _ window_x window_y width height <<< "$line" && [ "$height" -gt "$editor_height" ] && break
+        line=
         sleep 0.1
     done
-    if [ "$width" -lt "$editor_width" ]; then
+    if [ -z "$line" ]; then
         echo "no window of the editor's size (${editor_width}x$editor_height) appeared; the program's windows:"
         grep '"Pelox KVT0")' <<< "$(window_tree)" || true
         cat "$log"
         return 1
     fi
-    local window_x window_y frame
-    window_x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$geometry")
-    window_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$geometry")
     frame=$(((width - editor_width) / 2))
-    editor_x=$((window_x + frame))
-    editor_y=$((window_y + height - frame - editor_height))
+    editor_dx=$frame
+    editor_dy=$((height - frame - editor_height))
+    editor_x=$((window_x + editor_dx))
+    editor_y=$((window_y + editor_dy))
     echo "window ${width}x$height at $window_x,$window_y; editor ${editor_width}x$editor_height at $editor_x,$editor_y"
+}
+
+# wait_for_editor_paint: waits (window_wait_seconds at most) until the editor's window (located by locate_editor)
+# shows more than one flat colour: its first paint.
+wait_for_editor_paint() {
+    local deadline=$((SECONDS + window_wait_seconds)) id spread
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        id=$(window_line "Pelox KVT0" "$editor_low" "$editor_high" | cut -d ' ' -f 1)
+        if [ -n "$id" ] && import -window "$id" "$home/editor-paint.png" 2> /dev/null; then
+            spread=$(convert "$home/editor-paint.png" -format '%[fx:standard_deviation]' info:)
+            awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' && return 0
+        fi
+        sleep 0.2
+    done
+    echo "the editor's window was not painted"
+    return 1
+}
+
+# click_editor <x> <y> [command...]: a click at x, y of the editor (located by locate_editor), its window read
+# right before the click; with a command, clicked again until the command succeeds (see click_in_until).
+click_editor() {
+    local x=$1 y=$2
+    shift 2
+    if [ $# -eq 0 ]; then
+        click_in "Pelox KVT0" "$editor_low" "$editor_high" $((editor_dx + x)) $((editor_dy + y))
+    else
+        click_in_until "Pelox KVT0" "$editor_low" "$editor_high" $((editor_dx + x)) $((editor_dy + y)) "$@"
+    fi
+}
+
+# editor_point <x> <y>: moves the pointer to x, y of the editor, its window read right before (for a drag or a
+# hover); sets aim_x and aim_y.
+editor_point() {
+    aim_at "Pelox KVT0" "$editor_low" "$editor_high" $((editor_dx + $1)) $((editor_dy + $2))
 }
 
 # quit_program <close-window tool> <pid> <log>: closes the program's window the way
 # a user does; a request that arrives while the program is still starting may go unheard, so it is repeated
-# every second until the program has quit (30 s at most). Fails, showing the program's log, when it has not.
+# every second until the program has quit (window_wait_seconds at most). Fails, showing the program's log, when
+# it has not.
 quit_program() {
-    local close_window=$1 program_pid=$2 log=$3
-    for round in $(seq 1 150); do
+    local close_window=$1 program_pid=$2 log=$3 deadline=$((SECONDS + window_wait_seconds)) asked=-1
+    while [ "$SECONDS" -lt "$deadline" ]; do
         kill -0 "$program_pid" 2>/dev/null || break
-        if [ $((round % 5)) -eq 1 ]; then
+        if [ "$SECONDS" -ne "$asked" ]; then
             "$close_window" "Pelox KVT0" || true
+            asked=$SECONDS
         fi
         sleep 0.2
     done
@@ -86,19 +132,32 @@ quit_program() {
 # which the program and the JACK tools reach through JACK_DEFAULT_SERVER; sets jack_pid. In synchronous mode each
 # cycle waits for its clients, so a late wake-up delays a cycle instead of dropping one.
 start_jack_server() {
-    export JACK_DEFAULT_SERVER="$1-$$-$RANDOM"
     export JACK_NO_AUDIO_RESERVATION=1
-    jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate "$2" --period "$3" \
-        > "$4" 2>&1 &
-    jack_pid=$!
-    jack_wait --server "$JACK_DEFAULT_SERVER" --wait --timeout 10 > /dev/null \
-        || { echo "the JACK server did not start"; cat "$4"; return 1; }
+    # A busy machine can refuse a new server for a while (its threads, or the number of servers running): a server
+    # that quits is started again under a new name, until window_wait_seconds have passed.
+    local deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        export JACK_DEFAULT_SERVER="$1-$$-$RANDOM"
+        jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate "$2" --period "$3" \
+            > "$4" 2>&1 &
+        jack_pid=$!
+        while kill -0 "$jack_pid" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+            [ "$({ jack_wait --server "$JACK_DEFAULT_SERVER" --check 2> /dev/null; } 2> /dev/null)" = running ] && return 0
+            sleep 0.2
+        done
+        stop_processes "$jack_pid"
+        sleep 1
+    done
+    echo "the JACK server did not start"
+    cat "$4"
+    return 1
 }
 
-# wait_for_program_outputs <program log>: waits (10 s at most) for the program's JACK outputs, which a recorder
-# needs before it can take them.
+# wait_for_program_outputs <program log>: waits (window_wait_seconds at most) for the program's JACK outputs,
+# which a recorder needs before it can take them.
 wait_for_program_outputs() {
-    for _ in $(seq 1 100); do
+    local deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         grep -q '^Pelox KVT0:out_2$' <<< "$(jack_ports)" && return 0
         sleep 0.1
     done
@@ -130,22 +189,32 @@ expect_saved_row() {
     fi
 }
 
-# Windows with this exact title, with their geometry: "<id> <x> <y> <width> <height>" per line. Windows come
-# and go while the tree is read, so a failed query only means "none".
+# Windows with this exact title (--nameless: the program's windows without a title, such as the framework's file
+# browser and its alert windows without a title), with their geometry: "<id> <x> <y> <width> <height>" per line,
+# read from one walk
+# of the window tree (whose lines end in "<width>x<height>+<x>+<y>  +<screen x>+<screen y>"). Windows come and go
+# while the tree is read, so a failed query only means "none".
 windows_named() {
-    local tree id
-    tree=$(window_tree)
-    for id in $(awk -v title="\"$1\": " 'index ($0, title) { print $1 }' <<< "$tree"); do
-        { xwininfo -id "$id" 2>/dev/null || true; } | awk -v id="$id" '/Absolute upper-left X/ { x = $4 }
-            /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w > 1) print id, x, y, w, h }'
-    done
+    local title="\"$1\": "
+    [ "$1" = --nameless ] && title='(has no name): ("Pelox KVT0"'
+    awk -v title="$title" 'index ($0, title) {
+        n = split ($NF, at, "+"); split ($(NF - 1), size, /[x+]/)
+        if (size[1] > 1) print $1, at[n - 1], at[n], size[1], size[2] }' <<< "$(window_tree)"
 }
 
-# wait_for_window <title> <min width> [count]: waits up to 30 s until at least <count> (default 1) windows of
-# that title and width exist; prints their lines.
+# window_line <title> [min width] [max width]: the first window of that title within those widths, read now:
+# "<id> <x> <y> <width> <height>"; fails when there is none.
+window_line() {
+    local line
+    line=$(windows_named "$1" | awk -v low="${2:-2}" -v high="${3:-}" '$4 >= low && (high == "" || $4 <= high) { print; exit }')
+    [ -n "$line" ] && echo "$line"
+}
+
+# wait_for_window <title> <min width> [count]: waits (window_wait_seconds at most) until at least <count>
+# (default 1) windows of that title and width exist; prints their lines.
 wait_for_window() {
-    local title=$1 min_width=$2 count=${3:-1} lines
-    for _ in $(seq 1 300); do
+    local title=$1 min_width=$2 count=${3:-1} lines deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         lines=$(windows_named "$title" | awk -v m="$min_width" '$4 >= m')
         [ -n "$lines" ] && [ "$(wc -l <<< "$lines")" -ge "$count" ] && { echo "$lines"; return 0; }
         sleep 0.1
@@ -173,13 +242,14 @@ start_in_fresh_home() {
 
 # start_recording <wav> <log> [seconds]: records the program's two JACK outputs with jack_capture (for that many
 # seconds, else until stopped); sets capture_pid and returns once both ports are connected (1 when they are not
-# within 10 s).
+# within window_wait_seconds).
 start_recording() {
     local duration=()
     [ -n "${3:-}" ] && duration=(--recording-time "$3")
     jack_capture --daemon "${duration[@]}" --port 'Pelox KVT0:out_1' --port 'Pelox KVT0:out_2' "$1" > "$2" 2>&1 &
     capture_pid=$!
-    for _ in $(seq 1 100); do
+    local deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         grep -q jack_capture <<< "$(jack_ports -c 'Pelox KVT0:out_2')" \
             && grep -q jack_capture <<< "$(jack_ports -c 'Pelox KVT0:out_1')" && return 0
         sleep 0.1
@@ -189,9 +259,10 @@ start_recording() {
     return 1
 }
 
-# wait_gone <title>: waits up to 10 s until no window of that title is left.
+# wait_gone <title>: waits (window_wait_seconds at most) until no window of that title is left.
 wait_gone() {
-    for _ in $(seq 1 100); do
+    local deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         [ -z "$(windows_named "$1")" ] && return 0
         sleep 0.1
     done
@@ -207,31 +278,148 @@ full_screen_window_exists() {
 
 full_screen_window_gone() { ! full_screen_window_exists; }
 
-# click_at <x> <y>: a click there. A move with --sync to where the pointer already is waits for a motion that
-# never comes, so the pointer only moves when it is elsewhere.
-click_at() {
+# move_pointer <x> <y>: the pointer moved there. A move with --sync to where the pointer already is waits for a
+# motion that never comes, so the pointer only moves when it is elsewhere.
+move_pointer() {
     local here
     here=$(xdotool getmouselocation | awk '{ sub (/x:/, "", $1); sub (/y:/, "", $2); print $1, $2 }')
     [ "$here" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
-    xdotool click 1
-    sleep 0.6 # longer than a double click's interval
 }
 
-# click_until <x> <y> <command...>: clicks there until the command succeeds, checked for 3 s after each click;
-# on a loaded machine a click can reach a window before it takes clicks. Three clicks at most.
-click_until() {
-    local x=$1 y=$2
-    shift 2
+# aim_at <title> <min width> <max width> <dx> <dy>: moves the pointer to dx, dy from the top-left corner of the
+# window of that title and width (its client area), read right before; sets aim_x and aim_y. A window can move
+# when it gets the pointer or the focus (a window manager's frame, or the program placing it again), so the
+# window is read again once the pointer is there, and the pointer follows until two readings in a row find the
+# window where it was aimed at (30 tries at most).
+aim_at() {
+    local title=$1 low=$2 high=$3 dx=$4 dy=$5 aimed= now= same=0
+    for _ in $(seq 1 30); do
+        now=$(window_line "$title" "$low" "$high") || { sleep 0.1; same=0; aimed=; continue; }
+        if [ "$now" = "$aimed" ]; then
+            same=$((same + 1))
+            [ "$same" -ge 2 ] && return 0
+        else
+            same=0
+            aimed=$now
+            read -r _ aim_x aim_y _ _ <<< "$now"
+            aim_x=$((aim_x + dx)) aim_y=$((aim_y + dy))
+            move_pointer "$aim_x" "$aim_y"
+        fi
+    done
+    echo "the window \"$title\" ($low..$high wide) did not stay in one place to be clicked; the windows:"
+    grep '"Pelox\|"Global\|"Clock\|"Sound\|"Internal\|"Export\|"Import' <<< "$(window_tree)" || true
+    return 1
+}
+
+# click_in <title> <min width> <max width> <dx> <dy>: a click at dx, dy in the window of that title and width
+# (an empty max width: any), the window's position read right before the click (see aim_at).
+click_in() {
+    aim_at "$@" || return 1
+    xdotool click 1
+    sleep 0.6 # longer than a double click's interval: the next click is a click of its own
+}
+
+# click_in_until <title> <min width> <max width> <dx> <dy> <command...>: clicks there (see click_in) until the
+# command succeeds, checked for 10 s after each click, the window read afresh before each: on a loaded machine a
+# click can reach a window before it takes clicks. Three clicks at most.
+click_in_until() {
+    local title=$1 low=$2 high=$3 dx=$4 dy=$5
+    shift 5
     for _ in 1 2 3; do
-        click_at "$x" "$y"
-        for _ in $(seq 1 30); do
+        "$@" && return 0
+        # A window that went meanwhile cannot be clicked: the command may hold by now.
+        click_in "$title" "$low" "$high" "$dx" "$dy" || { "$@"; return; }
+        local deadline=$((SECONDS + 10))
+        while [ "$SECONDS" -lt "$deadline" ]; do
             "$@" && return 0
             sleep 0.1
         done
     done
-    return 1
+    "$@"
 }
 
-# window_shown / window_gone <title>: whether a window of exactly that title is there (for click_until).
+# window_shown / window_gone <title>: whether a window of exactly that title is there (for click_in_until).
 window_shown() { [ -n "$(windows_named "$1")" ]; }
 window_gone() { [ -z "$(windows_named "$1")" ]; }
+
+# placed_bounds <id>: "<x> <y> <width> <height>" of the place where the program put that window: where it is,
+# less its offset inside a window manager's frame (the frame takes the position the program asks for and shows
+# the window below its title bar). Without a window manager the window's own place.
+placed_bounds() {
+    awk -v id="$1" '$1 == id {
+        indent = match ($0, /[^ ]/); n = split ($NF, at, "+"); split ($(NF - 1), size, /[x+]/)
+        x = at[n - 1]; y = at[n]
+        if (indent > 6) { x -= size[3]; y -= size[4] } # a child of a frame, not of the root window
+        print x, y, size[1], size[2]; exit }' <<< "$(window_tree)"
+}
+
+# window_replaced <title> <id>: whether a window of that title is there under another id than the given one.
+window_replaced() {
+    local line
+    line=$(window_line "$1" 100) && [ "${line%% *}" != "$2" ]
+}
+
+# A panel window: the global settings or a track's sound panel.
+
+# locate_panel [title]: waits for the window of that title (by default "Global Settings") and its first paint, and
+# sets panel_dx and panel_dy to the panel's top-left corner inside the window: its first pixel of the panels' own
+# background colour (the window's picture goes to $home/shot.png). A window that moved while it was read is read
+# again. Sets panel_title for click_panel.
+locate_panel() {
+    local deadline=$((SECONDS + window_wait_seconds)) line= again= id x y w h
+    panel_title=${1:-Global Settings} panel_dx= panel_dy=
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        if line=$(window_line "$panel_title" 100); then
+            read -r id x y w h <<< "$line"
+            # The window alone, and of it the top third, where the panel's corner lies.
+            import -window "$id" "$home/shot.png" 2> /dev/null || true
+            read -r panel_dx panel_dy < <(first_pixel_of "$home/shot.png" "${w}x$((h / 3))+0+0" "#323E44") || true
+            again=$(window_line "$panel_title" 100) || again=
+            [ -n "${panel_dy:-}" ] && [ "$again" = "$line" ] && break
+            panel_dx= panel_dy=
+        fi
+        sleep 0.2
+    done
+    [ -n "$panel_dy" ] || { echo "no panel appeared inside a \"$panel_title\" window"; return 1; }
+    echo "$panel_title window ${w}x$h at $x,$y; panel at $panel_dx,$panel_dy inside it"
+}
+
+# click_panel <x> <y> [command...]: a click at x, y of the panel (located by locate_panel), its window read right
+# before the click; with a command, clicked again until the command succeeds.
+click_panel() {
+    local x=$1 y=$2
+    shift 2
+    if [ $# -eq 0 ]; then
+        click_in "$panel_title" 100 "" $((panel_dx + x)) $((panel_dy + y))
+    else
+        click_in_until "$panel_title" 100 "" $((panel_dx + x)) $((panel_dy + y)) "$@"
+    fi
+}
+
+# press_settings_ok: clicks the settings window's OK button (left of the two buttons centred along its bottom)
+# until the window has gone. Return would do the same only while no button of the panel has the keyboard focus: a
+# button clicked before has it, and Return would click that button again.
+press_settings_ok() {
+    local width height
+    read -r _ _ _ width height < <(window_line "Global Settings" 100) || return 1
+    click_in_until "Global Settings" 100 "" $((width / 2 - 52)) $((height - 51)) window_gone "Global Settings"
+}
+
+# key_until <key> <title> <command...>: the pointer put into the window of that title (the window manager gives
+# the keyboard to the window under the pointer), then the key pressed until the command succeeds, checked for 10 s
+# after each press; three presses at most.
+key_until() {
+    local key=$1 title=$2
+    shift 2
+    for _ in 1 2 3; do
+        "$@" && return 0
+        aim_at "$title" 100 "" 4 4 || true
+        xdotool key "$key"
+        local deadline=$((SECONDS + 10))
+        while [ "$SECONDS" -lt "$deadline" ]; do
+            "$@" && return 0
+            sleep 0.1
+        done
+    done
+    "$@"
+}

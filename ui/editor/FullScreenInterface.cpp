@@ -72,11 +72,13 @@ void PeloxKvt1AudioProcessorEditor::keepFullScreenWindowOnDisplay()
     if (! processor.fullScreenMode || window == nullptr)
         return;
 
-    // Compared with the display's own origin, which is where the window was put, so a display that does not
-    // start at (0, 0) does not make the window jump back on every tick.
+    // Compared with the display's own area, which is where the window was put, so a display that does not start
+    // at (0, 0) does not make the window jump back on every tick. The size counts too: a window manager applies
+    // the window's requested size in its own time, and the framework, on going full screen, asks again for the
+    // size the window had at that moment, which can still be the size it was made with.
     const auto displayArea = FullScreenWindow::mainDisplayArea();
 
-    if (! displayArea.has_value() || window->getPosition() == displayArea->getPosition())
+    if (! displayArea.has_value() || window->getBounds() == *displayArea)
         return;
 
     window->setBounds (*displayArea);

@@ -44,6 +44,15 @@ namespace
         return true;
     }
 
+    // The corner of a window's inside (its border left out) on the root window. A manager takes the position
+    // a client asks for as the place of its frame's inside.
+    bool readInnerCorner (Display* display, Window window, juce::Point<int>& corner)
+    {
+        Window child = 0;
+        return XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &corner.x, &corner.y,
+                                      &child) != 0;
+    }
+
     // X measures in physical pixels, the framework places windows in logical ones.
     int toLogical (int physical, double scale)
     {
@@ -76,9 +85,14 @@ std::optional<WindowManagerFrame::Framed> WindowManagerFrame::findFrame (juce::C
     const auto frame = findTopLevel (x, native);
     Framed framed;
 
+    juce::Point<int> frameCorner, ownCorner;
+
     if (frame == 0 || frame == native || ! readOuterArea (x, frame, framed.outer) ||
-        ! readOuterArea (x, native, framed.window))
+        ! readOuterArea (x, native, framed.window) || ! readInnerCorner (x, frame, frameCorner) ||
+        ! readInnerCorner (x, native, ownCorner))
         return {};
+
+    framed.innerOffset = ownCorner - frameCorner;
 
     if (const auto scale = peer->getPlatformScaleFactor(); scale > 0.0)
         framed.scale = scale;
@@ -115,7 +129,7 @@ std::optional<juce::Point<int>> WindowManagerFrame::measureFrameOffset (juce::Co
     if (! framed.has_value())
         return {};
 
-    const auto corner = framed->window.getPosition() - framed->outer.getPosition();
+    const auto corner = framed->innerOffset;
     const juce::Point<int> offset (toLogical (corner.x, framed->scale), toLogical (corner.y, framed->scale));
 
     if (offset.x < 0 || offset.y < 0 || offset.isOrigin())

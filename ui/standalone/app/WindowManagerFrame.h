@@ -38,6 +38,7 @@ private:
     struct Framed
     {
         juce::Rectangle<int> outer, window; // the frame's and the window's, borders included, in physical pixels
+        juce::Point<int> innerOffset;       // the window's inside corner less the frame's, in physical pixels
         double scale = 1.0;
     };
 
