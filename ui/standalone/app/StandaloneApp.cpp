@@ -156,7 +156,8 @@ namespace
                 return;
 
             auto* peer = getPeer();
-            const auto frameSize = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+            const auto frameSize =
+                peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
             const auto border = frameSize ? *frameSize : juce::BorderSize<int>();
             const auto outer = border.addedTo (getScreenBounds());
             const auto area = display->userArea;
