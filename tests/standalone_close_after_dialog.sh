@@ -177,13 +177,9 @@ key_to() {
 # in_editor <kind> <a> [b]: the centre of a button, sound button or cell of the layout, in the program's window
 # (editor_dx, editor_dy: the editor's place in it).
 in_editor() {
-    local x y w h
-    read -r x y w h < <(awk -v kind="$1" -v a="$2" -v b="${3:-}" \
-        'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
-         kind == "sound" && $1 == "sound" && $2 == a { print $3, $4, $5, $6 }
-         kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$home/layout.txt")
-    [ -n "${w:-}" ] || { echo "$1 $2 ${3:-} is not placed" >&2; return 1; }
-    echo "$((editor_dx + x + w / 2)) $((editor_dy + y + h / 2))"
+    local x y
+    read -r x y < <(layout_centre "$home/layout.txt" "$@") || return 1
+    echo "$((editor_dx + x)) $((editor_dy + y))"
 }
 
 # cell_lit <track> <step>: whether the middle of that cell is bright, as a step's bar makes it.

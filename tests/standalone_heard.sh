@@ -45,17 +45,7 @@ wait_for_editor_paint
 start_recording "$home/heard.wav" "$home/jack_capture.log"
 sleep 0.5 # some silence before the first hit
 
-# The centre of a rectangle of the layout, in the editor.
-centre_of() {
-    local x y w h
-    read -r x y w h < <(awk -v kind="$1" -v a="$2" -v b="${3:-}" \
-        'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
-         kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$home/layout.txt")
-    [ -n "${w:-}" ] || { echo "$1 $2 ${3:-} is not placed" >&2; return 1; }
-    echo "$((x + w / 2)) $((y + h / 2))"
-}
-
-read -r play_x play_y < <(centre_of button play)
+read -r play_x play_y < <(layout_centre "$home/layout.txt" button play)
 click_editor "$play_x" "$play_y"
 
 # CPU use per thread while it plays with its window shown: utime + stime from /proc, in clock ticks.
@@ -91,7 +81,7 @@ awk -v pid="$pid" -v hz="$ticks_per_second" -v s="$measure_seconds" '
 
 # Into the third bar: an empty snare cell clicked with the pointer.
 sleep 1.5
-read -r cell_x cell_y < <(centre_of cell 1 "$added_step")
+read -r cell_x cell_y < <(layout_centre "$home/layout.txt" cell 1 "$added_step")
 click_editor "$cell_x" "$cell_y"
 
 # The recording goes on for some bars after the click, however long the clicks took to come: the clicked cell is

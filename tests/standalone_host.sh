@@ -34,12 +34,9 @@ read -r _ editor_width editor_height < <(grep '^editor ' "$home/layout.txt")
 # click_centre_of <button name> | <cell track step>: a click at the centre of that control of the layout (the
 # window read right before the click).
 click_centre_of() {
-    local x y w h
-    read -r x y w h < <(awk -v kind="$1" -v a="$2" -v b="${3:-}" \
-        'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
-         kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$home/layout.txt")
-    [ -n "${w:-}" ] || { echo "$1 $2 ${3:-} is not placed" >&2; return 1; }
-    click_editor $((x + w / 2)) $((y + h / 2))
+    local x y
+    read -r x y < <(layout_centre "$home/layout.txt" "$@") || return 1
+    click_editor "$x" "$y"
 }
 
 start_program() {

@@ -71,17 +71,6 @@ fail() {
     exit 1
 }
 
-# The centre of a button or cell of a layout file: "<x> <y>" inside the window or editor the layout fills.
-centre_of() {
-    local layout=$1 kind=$2 a=$3 b=${4:-} x y w h
-    read -r x y w h < <(awk -v kind="$kind" -v a="$a" -v b="$b" \
-        'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
-         kind == "sound" && $1 == "sound" && $2 == a { print $3, $4, $5, $6 }
-         kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$layout")
-    [ -n "${w:-}" ] || { echo "$kind $a $b is not placed" >&2; return 1; }
-    echo "$((x + w / 2)) $((y + h / 2))"
-}
-
 # editor_shot <png>: a screenshot, with editor_x and editor_y set to where the editor is in it (read right before).
 editor_shot() {
     local window_x window_y
@@ -146,7 +135,7 @@ read -r _ full_x full_y full_width full_height < <(wait_for_window "Pelox KVT0" 
     || fail "the full-screen window did not open"
 echo "full-screen window ${full_width}x$full_height at $full_x,$full_y"
 import -window root "$screenshots/screenshot-e2e-fullscreen.png"
-read -r close_x close_y < <(centre_of "$home/full-screen.txt" button close)
+read -r close_x close_y < <(layout_centre "$home/full-screen.txt" button close)
 click_in_until "Pelox KVT0" "$full_width_min" "" "$close_x" "$close_y" full_screen_window_gone \
     || fail "the full-screen window did not close"
 locate_editor "$panel_width" "$panel_height" "$log"
@@ -182,9 +171,9 @@ in_corner() { window_line "Pelox KVT0" "$editor_low" "$editor_high" | awk '{ exi
 deadline=$((SECONDS + window_wait_seconds))
 until in_corner || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
 in_corner || fail "the window did not move to the corner"
-read -r x y < <(centre_of "$home/editor.txt" cell 1 8)
+read -r x y < <(layout_centre "$home/editor.txt" cell 1 8)
 click_editor "$x" "$y"
-read -r x y < <(centre_of "$home/editor.txt" cell 0 12)
+read -r x y < <(layout_centre "$home/editor.txt" cell 0 12)
 for _ in 1 2 3; do click_editor "$x" "$y"; done
 editor_point 10 $((editor_height - 10)) # off the cells
 edited_shot() { editor_shot "$home/edited.png" && grid_shows_edits "$home/edited.png" "$home/editor.txt"; }
@@ -197,7 +186,7 @@ stage "settings panel"
 # background colour inside the "Global Settings" window.
 open_settings() {
     local x y
-    read -r x y < <(centre_of "$editor_file" button settings)
+    read -r x y < <(layout_centre "$editor_file" button settings)
     click_editor "$x" "$y" window_shown "Global Settings" || fail "the settings window did not open"
     locate_panel || fail "no settings panel inside its window"
 }
@@ -265,7 +254,7 @@ wait_gone "Clock Tick Matrix" || fail "the clock matrix stayed"
 
 stage "sound panel"
 # 4. The sound panel of track 1, from the track's sound button, closed by its Close button.
-read -r x y < <(centre_of "$home/editor.txt" sound 0)
+read -r x y < <(layout_centre "$home/editor.txt" sound 0)
 click_editor "$x" "$y" window_shown "Sound Settings" || fail "the sound panel did not open"
 read -r _ _ _ sound_w sound_h < <(wait_for_window "Sound Settings" 100) || fail "no sound panel"
 sleep 0.5 # its first paint, for the screenshot
@@ -277,7 +266,7 @@ stage "play"
 # 5. Play, recorded.
 wait_for_program_outputs "$log"
 start_recording "$home/heard.wav" "$home/jack_capture.log" "$recording_seconds" || fail "jack_capture did not connect"
-read -r play_x play_y < <(centre_of "$home/editor.txt" button play)
+read -r play_x play_y < <(layout_centre "$home/editor.txt" button play)
 click_editor "$play_x" "$play_y"
 
 # The session's flash window follows track 1: it lights red at the kicks. A flash lasts 100 ms of every beat: one

@@ -53,15 +53,9 @@ check covers
 wait_for_program_outputs "$home/program.log"
 import -window root "$screenshots/screenshot-fullscreen.png"
 
-# The centre of a button of a layout: "<x> <y>" inside the window or editor the layout fills.
-centre_of_button() {
-    local layout=$1 name=$2 x y w h
-    read -r x y w h < <(awk -v name="$name" '$1 == "button" && $2 == name { print $3, $4, $5, $6 }' "$layout")
-    [ -n "${w:-}" ] || { echo "button $name is not placed" >&2; return 1; }
-    echo "$((x + w / 2)) $((y + h / 2))"
-}
-read -r play_x play_y < <(centre_of_button "$home/full-screen.txt" play)
-read -r close_x close_y < <(centre_of_button "$home/full-screen.txt" close)
+read -r play_x play_y < <(layout_centre "$home/full-screen.txt" button play)
+read -r close_x close_y < <(layout_centre "$home/full-screen.txt" button close)
+
 # click_full_screen <x> <y> [command...]: a click in the full-screen window, read right before the click.
 click_full_screen() {
     local x=$1 y=$2
@@ -128,7 +122,7 @@ echo "the program placed its window (${placed_width}x$placed_height) at $placed_
 # Play in the editor: the kick on every quarter lights the flash window (its help text goes with the first flash).
 # A flash lasts 100 ms of every beat: one pixel of the flash window, wherever it is, is read again and again until
 # one read falls on a flash (60 s at most).
-read -r play_x play_y < <(centre_of_button "$home/editor.txt" play)
+read -r play_x play_y < <(layout_centre "$home/editor.txt" button play)
 click_editor "$play_x" "$play_y"
 lit=no
 deadline=$((SECONDS + window_wait_seconds))

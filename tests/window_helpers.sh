@@ -88,6 +88,18 @@ wait_for_editor_paint() {
     return 1
 }
 
+# layout_centre <layout file> <kind> <a> [b]: the centre of a control of a layout written by the grid probe,
+# "<x> <y>" inside the window or editor the layout fills: "button <name>", "sound <track>" or "cell <track> <step>".
+layout_centre() {
+    local layout=$1 kind=$2 a=$3 b=${4:-} x y w h
+    read -r x y w h < <(awk -v kind="$kind" -v a="$a" -v b="$b" \
+        'kind == "button" && $1 == "button" && $2 == a { print $3, $4, $5, $6 }
+         kind == "sound" && $1 == "sound" && $2 == a { print $3, $4, $5, $6 }
+         kind == "cell" && $1 == "cell" && $2 == a && $3 == b { print $4, $5, $6, $7 }' "$layout")
+    [ -n "${w:-}" ] || { echo "$kind $a $b is not placed" >&2; return 1; }
+    echo "$((x + w / 2)) $((y + h / 2))"
+}
+
 # click_editor <x> <y> [command...]: a click at x, y of the editor (located by locate_editor), its window read
 # right before the click; with a command, clicked again until the command succeeds (see click_in_until).
 click_editor() {

@@ -212,6 +212,10 @@ public:
     bool reopenSettings = false;
     int dividerStyle = 4; // 0..5, shown "A".."F"
     std::atomic<int> transportRequest { (int) TransportRequest::none };
+    std::atomic<bool> transportDisplayRequest { false };
+    std::atomic<bool> playColumnRequest { false };
+    std::atomic<juce::uint32> flashRequests { 0 };
+    std::atomic<juce::uint32> euclideanRequests { 0 };
 
     /** When the audio thread last produced a block with output channels (the millisecond counter, 0 = never). */
     std::atomic<juce::uint32> lastOutputBlockTime { 0 };
@@ -223,10 +227,7 @@ public:
         and heard. Only the standalone program owns its device; in other hosts this is always true. [message
         thread] */
     bool isAudioOutputRunning() const;
-    std::atomic<bool> transportDisplayRequest { false };
-    std::atomic<bool> playColumnRequest { false };
-    std::atomic<juce::uint32> flashRequests { 0 };
-    std::atomic<juce::uint32> euclideanRequests { 0 };
+
     juce::MemoryBlock keptState;
 
     // The sound loaders' failures: shown one by one, or collected while a state loads and kept until the editor
