@@ -302,6 +302,70 @@ TEST (SoundMapImport, AsksForAMapAndReplacesEverySoundOnlyWhenOneWasChosen)
     EXPECT_EQ (tracks[5].playStyle.load(), PlayStyle::random) << "the last record of a single map sets the style";
 }
 
+TEST (SoundMapImport, ASingleMapLoadsIntoThePanelTrackWhateverTrackItStores)
+{
+    struct Case
+    {
+        const char* name;
+        int trackByte;
+        int count;            // smb::countOfSounds: the number of its sounds
+        const char* fileName; // the extension decides the kind of map
+        juce::String refusal; // empty: the map loads into the panel's track
+    };
+
+    const Case cases[] = {
+        { "single, track 0", 0, smb::countOfSounds, "kit.PKVT1SoundMap", {} },
+        { "single, track 7", 7, smb::countOfSounds, "kit.PKVT1SoundMap", {} },
+        { "single, track 8", 8, smb::countOfSounds, "kit.PKVT1SoundMap", {} },
+        { "single, track 255", 255, smb::countOfSounds, "kit.PKVT1SoundMap", {} },
+        // Whatever the track byte, the counts and sizes after it are still bounded.
+        { "single, track 200, too many sounds", 200, 1001, "kit.PKVT1SoundMap", "A sound count is out of range: 1001" },
+        { "multi, track 8", 8, smb::countOfSounds, "kit.PKVT1MultiSoundMap", "A track number is out of range: 8." },
+        { "multi, track 255", 255, smb::countOfSounds, "kit.PKVT1MultiSoundMap",
+          "A track number is out of range: 255." },
+    };
+
+    constexpr int panelTrack = 5;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoadedProcessor loaded;
+        const ProcessorSounds before (*loaded.harness);
+
+        smb::Map map;
+        map.tracks = {
+            { c.trackByte, PlayStyle::velocitySelect, c.count, { smb::SoundRecord::withSamples (mapSamples) } }
+        };
+        SoundMapSeam seam;
+        seam.fileToOpen = loaded.folder.write (c.fileName, smb::compress (smb::data (map)));
+        Notifier::ScopedSeam scoped (seam);
+
+        const bool loadedMap = SoundMapCommands::importSoundMap (*loaded.harness, panelTrack, nullptr);
+
+        if (c.refusal.isNotEmpty())
+        {
+            EXPECT_FALSE (loadedMap);
+            EXPECT_TRUE (ProcessorSounds (*loaded.harness) == before) << "nothing already loaded is lost";
+            ASSERT_EQ (seam.messages.size(), 1);
+            EXPECT_TRUE (seam.messages[0].contains (c.refusal)) << seam.messages[0];
+            continue;
+        }
+
+        EXPECT_TRUE (loadedMap);
+        EXPECT_TRUE (seam.messages.isEmpty()) << seam.messages.joinIntoString ("\n");
+        auto& tracks = loaded.harness->sequencer.tracks;
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+            EXPECT_EQ (tracks[track].getNumSounds(), track == panelTrack ? 1 : 0) << "track " << track;
+
+        ASSERT_EQ (tracks[panelTrack].getNumSounds(), 1);
+        EXPECT_EQ (tracks[panelTrack].playStyle.load(), PlayStyle::velocitySelect);
+        EXPECT_EQ (tracks[panelTrack].sounds[0]->loadingSamples().getSample (0, 1), mapSamples[0][1])
+            << "the map's data waits to be swapped in";
+    }
+}
+
 //==============================================================================
 TEST (SoundMapInstall, AWaitThatGivesUpLeavesNoRequestToDeleteTheNewSounds)
 {

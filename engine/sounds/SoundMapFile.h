@@ -83,8 +83,9 @@ namespace SoundMapFile
         Returns an error message, or an empty string on success. */
     juce::String writeFile (const juce::File& file, const SequencerTrack* tracks, int firstTrack, int lastTrack);
 
-    /** Reads decompressed map data. A trackOverride of 0..7 puts every track record into that track (a single
-        map loaded into the panel's track); -1 keeps the stored tracks. */
+    /** Reads decompressed map data. A trackOverride of 0..7 puts every track record into that track whatever
+        its track byte holds (a single map loaded into the panel's track; only the end marker ends the records);
+        -1 keeps the stored tracks, which must be 0..7. */
     ReadResult readData (juce::InputStream& data, int trackOverride);
 
     /** Reads a whole zlib map held in memory. */
