@@ -494,4 +494,22 @@ namespace SoundMapFile
 
         return readCompressed (bytes.getData(), bytes.getSize(), isSingleMap (file) ? panelTrack : -1);
     }
+
+    void resolvePathsFrom (const juce::File& dataFolder, ReadResult& map)
+    {
+        if (dataFolder == juce::File())
+            return;
+
+        for (auto& track : map.tracks)
+            for (auto& sound : track.sounds)
+            {
+                if (sound->path.isEmpty() || juce::File::isAbsolutePath (sound->path))
+                    continue;
+
+                const auto file = dataFolder.getChildFile (sound->path);
+
+                if (file.isAChildOf (dataFolder) && file.existsAsFile())
+                    sound->path = file.getFullPathName();
+            }
+    }
 } // namespace SoundMapFile

@@ -94,4 +94,9 @@ namespace SoundMapFile
     /** Reads a map file (a regular file only). A single map (isSingleMap) goes into panelTrack; any other file
         keeps its stored tracks. */
     ReadResult readFile (const juce::File& file, int panelTrack);
+
+    /** A stored path that is relative and names a file inside dataFolder becomes that file's full path (the
+        bundled kit's map names its sounds from the data folder, wherever that lies), so a session saved after
+        the import loads those sounds from their files again. Every other path stays as stored. */
+    void resolvePathsFrom (const juce::File& dataFolder, ReadResult& map);
 } // namespace SoundMapFile

@@ -22,6 +22,11 @@ namespace
         return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     }
 
+    juce::File dataFolder (const PeloxKvt1AudioProcessor& processor)
+    {
+        return juce::File::isAbsolutePath (processor.dataPath) ? juce::File (processor.dataPath) : juce::File();
+    }
+
     /** The options window's answer: the id of the chosen "Tracks" item, or 0 after Cancel. */
     int askWhichTracks (int panelTrack, juce::LookAndFeel* lookAndFeel)
     {
@@ -101,6 +106,7 @@ bool SoundMapCommands::importSoundMap (PeloxKvt1AudioProcessor& processor, int p
         return false;
     }
 
+    SoundMapFile::resolvePathsFrom (dataFolder (processor), map);
     SoundMapInstall::replaceAllSounds (processor, map);
     return true;
 }

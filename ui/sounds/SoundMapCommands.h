@@ -12,7 +12,8 @@ namespace SoundMapCommands
         Changes nothing in the program. */
     void exportSoundMap (PeloxKvt1AudioProcessor& processor, int panelTrack, juce::LookAndFeel* lookAndFeel);
 
-    /** Asks for a map and loads it. True when the sounds of every track were replaced (the panel then selects no
-        sound and refreshes its list); false when nothing changed. */
+    /** Asks for a map and loads it; paths the map stores relative to the data folder become full paths there
+        (SoundMapFile::resolvePathsFrom). True when the sounds of every track were replaced (the panel then
+        selects no sound and refreshes its list); false when nothing changed. */
     bool importSoundMap (PeloxKvt1AudioProcessor& processor, int panelTrack, juce::LookAndFeel* lookAndFeel);
 } // namespace SoundMapCommands
