@@ -1,4 +1,10 @@
 #include "DataFolderFixture.h"
+#include "ProcessorHarness.h"
+#include "ScriptedModalSeam.h"
+
+#include "engine/sounds/SoundMapFile.h"
+#include "tools/KitSoundMap.h"
+#include "ui/sounds/SoundMapCommands.h"
 
 namespace
 {
@@ -120,4 +126,122 @@ TEST (BundledData, VersionTwoSkinLoadsEveryImage)
     EXPECT_EQ (skin.patternNumbersImage.getHeight(), 310);
     EXPECT_EQ (skin.variationLettersImage.getHeight(), 8 * 22);
     EXPECT_GT (skin.offsets[1], 0);
+}
+
+//==============================================================================
+namespace
+{
+    const juce::File sourceData { juce::String (PELOX_SOURCE_DIR) + "/data" };
+
+    juce::MemoryBlock decompressed (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        juce::GZIPDecompressorInputStream zlib (&in, false, juce::GZIPDecompressorInputStream::zlibFormat);
+        juce::MemoryBlock bytes;
+        zlib.readIntoMemoryBlock (bytes);
+        return bytes;
+    }
+
+    /** A kit file's samples as the file holds them. */
+    juce::AudioBuffer<float> kitSamples (const juce::File& dataFolder, const char* fileName)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            formats.createReaderFor (dataFolder.getChildFile (KitSoundMap::kitFolder).getChildFile (fileName)));
+        juce::AudioBuffer<float> samples;
+
+        if (reader != nullptr)
+        {
+            samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+        }
+
+        return samples;
+    }
+
+    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            if (! std::equal (a.getReadPointer (channel), a.getReadPointer (channel) + a.getNumSamples(),
+                              b.getReadPointer (channel)))
+                return false;
+
+        return true;
+    }
+
+    /** The chooser a user meets: it lists the folder it starts in, and the user picks the kit's map there. */
+    struct KitMapChooser : ScriptedModalSeam
+    {
+        juce::File chooseFileToOpen (const juce::String&, const juce::File& initial, const juce::String& patterns,
+                                     juce::FilePreviewComponent*) override
+        {
+            listed = namesAChooserLists (initial, patterns);
+            return listed.contains (KitSoundMap::fileName) ? initial.getChildFile (KitSoundMap::fileName)
+                                                           : juce::File();
+        }
+
+        juce::StringArray listed;
+    };
+} // namespace
+
+TEST (BundledData, KitSoundMapHoldsWhatTheWriterMakesFromTheKitNow)
+{
+    // The layout inside the zlib stream is compared: the deflate bytes are the compression library's own.
+    auto tracks = std::make_unique<KitSoundMap::Tracks>();
+    ASSERT_EQ (KitSoundMap::fillTracks (sourceData, *tracks), juce::String());
+    juce::MemoryOutputStream expected;
+    ASSERT_TRUE (SoundMapFile::writeData (expected, tracks->data(), 0, EngineLimits::numTracks - 1));
+
+    const auto committed = sourceData.getChildFile (KitSoundMap::folderName).getChildFile (KitSoundMap::fileName);
+    ASSERT_TRUE (committed.existsAsFile()) << "build/tools/pelox_datagen . writes it";
+    EXPECT_TRUE (decompressed (committed) == expected.getMemoryBlock())
+        << committed.getFullPathName() << " is not what the data generator makes now: run build/tools/pelox_datagen .";
+}
+
+TEST (BundledData, KitSoundMapFillsEveryTrackAndItsSoundsComeBackInTheNextSession)
+{
+    BundledDataCopy data;
+    ScopedDataPath registry (data.folder.path());
+    ProcessorHarness harness;
+    ASSERT_TRUE (harness->isLoaded()) << harness->dataFolderMessage;
+    harness->requestWaitIntervalMs = 1; // no audio runs while the map loads
+
+    KitMapChooser seam;
+    Notifier::ScopedSeam scoped (seam);
+    ASSERT_TRUE (SoundMapCommands::importSoundMap (*harness, 0, nullptr));
+    EXPECT_TRUE (seam.messages.isEmpty()) << seam.messages.joinIntoString ("\n");
+    EXPECT_EQ (seam.listed, juce::StringArray (KitSoundMap::fileName)) << "the import chooser lists the kit's map";
+    harness.processBlock (16); // the new data swaps in
+
+    const auto kit = data.folder.file (KitSoundMap::kitFolder);
+
+    auto expectKit = [&] (PeloxKvt1AudioProcessor& processor, const char* when)
+    {
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+        {
+            SCOPED_TRACE (juce::String (when) + ", track " + juce::String (track + 1));
+            const auto& sequencerTrack = processor.sequencer.tracks[track];
+            ASSERT_EQ (sequencerTrack.getNumSounds(), 1);
+            const auto& sound = *sequencerTrack.sounds[0];
+            const char* fileName = KitSoundMap::trackSounds[(size_t) track];
+            EXPECT_EQ (sound.path, kit.getChildFile (fileName).getFullPathName()) << "the file in this data folder";
+            EXPECT_TRUE (sameSamples (sound.activeSamples(), kitSamples (data.folder.root, fileName)));
+            EXPECT_EQ (sequencerTrack.playStyle.load(), PlayStyle::normal);
+        }
+    };
+
+    expectKit (*harness, "imported");
+
+    // A session saved without the sample data names the sounds' files, and the next session loads them.
+    ASSERT_FALSE (harness->embeddedAudio);
+    juce::MemoryBlock state;
+    harness->getStateInformation (state);
+    ProcessorHarness next;
+    next->setStateInformation (state.getData(), (int) state.getSize());
+    next.processBlock (16);
+    expectKit (*next, "next session");
 }

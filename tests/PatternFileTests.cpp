@@ -810,6 +810,135 @@ TEST (PatternFileDialogs, ExportWritesTheChosenRowsOfTheCurrentPattern)
     }
 }
 
+TEST (PatternFileDialogs, AnExportIsFoundAgainByTheImportChooser)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    enum class Folder
+    {
+        present,
+        missing,
+        aFileOfThatName // cannot be created
+    };
+
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        Folder folder;
+        const char* oldFile;      // a file already in "Patterns" (nullptr: none)
+        int overwriteAnswer;      // -1: no overwrite question expected
+        const char* written;      // the file the export writes (nullptr: none)
+        juce::StringArray listed; // what the import chooser then lists in "Patterns"
+    };
+
+    const Case cases[] = {
+        { "no extension", "p2all", Folder::present, nullptr, -1, "p2all.PKVT0Pattern", { "p2all.PKVT0Pattern" } },
+        { "the extension typed",
+          "p2all.PKVT0Pattern",
+          Folder::present,
+          nullptr,
+          -1,
+          "p2all.PKVT0Pattern",
+          { "p2all.PKVT0Pattern" } },
+        { "the extension in other letter case",
+          "p2all.pkvt0pattern",
+          Folder::present,
+          nullptr,
+          -1,
+          "p2all.pkvt0pattern",
+          { "p2all.pkvt0pattern" } },
+        { "another extension",
+          "groove.v2",
+          Folder::present,
+          nullptr,
+          -1,
+          "groove.v2.PKVT0Pattern",
+          { "groove.v2.PKVT0Pattern" } },
+        { "the folder missing", "p2all", Folder::missing, nullptr, -1, "p2all.PKVT0Pattern", { "p2all.PKVT0Pattern" } },
+        // The chooser asked about "p2all" only: the file the extension leads to needs a question of its own.
+        { "the extended name taken, overwritten",
+          "p2all",
+          Folder::present,
+          "p2all.PKVT0Pattern",
+          1,
+          "p2all.PKVT0Pattern",
+          { "p2all.PKVT0Pattern" } },
+        { "the extended name taken, kept",
+          "p2all",
+          Folder::present,
+          "p2all.PKVT0Pattern",
+          0,
+          nullptr,
+          { "p2all.PKVT0Pattern" } },
+        { "the folder cannot be created", "p2all", Folder::aFileOfThatName, nullptr, -1, nullptr, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PatternFileRig rig;
+        rig.sequencer().tracks[2].steps.at (0, 0, 0, 3) = 127;
+        const juce::String oldText = "old pattern";
+
+        if (c.folder != Folder::present)
+            rig.patterns.deleteRecursively();
+
+        if (c.folder == Folder::aFileOfThatName)
+            rig.patterns.replaceWithText ("not a folder");
+
+        if (c.oldFile != nullptr)
+            rig.patterns.getChildFile (c.oldFile).replaceWithText (oldText);
+
+        rig.seam.answerDialog (1); // "Export" with "All Tracks"
+
+        if (c.overwriteAnswer >= 0)
+            rig.seam.answerDialog (c.overwriteAnswer);
+
+        rig.seam.chosenFile = rig.patterns.getChildFile (c.typed);
+
+        PatternFileCommands::exportPattern (*rig.harness, nullptr);
+
+        ASSERT_EQ (rig.seam.choosers.size(), 1u) << "the chooser opens whether or not its folder could be made";
+        EXPECT_EQ (rig.seam.choosers[0].initial, rig.patterns);
+        ASSERT_EQ (rig.seam.dialogs.size(), c.overwriteAnswer >= 0 ? 2u : 1u);
+
+        if (c.overwriteAnswer >= 0)
+        {
+            EXPECT_EQ (rig.seam.dialogs[1].textBlocks,
+                       "File already exists\n\n" + juce::String (c.oldFile) + "\n\nOverwrite it?");
+            EXPECT_EQ (rig.seam.dialogs[1].buttons, juce::StringArray ("Overwrite", "Cancel"));
+        }
+
+        if (c.folder == Folder::aFileOfThatName)
+        {
+            // Told, naming the folder and the reason; the write into it then fails and says so too.
+            ASSERT_EQ (rig.recorder.messages.size(), 2u);
+            EXPECT_EQ (rig.recorder.messages[0].title, "Export Pattern Track(s)");
+            EXPECT_EQ (rig.recorder.messages[0].text, "The folder for exports could not be created:\n" +
+                                                          rig.patterns.getFullPathName() + "\n\nFile exists");
+            EXPECT_TRUE (rig.recorder.messages[1].text.startsWith ("The pattern file could not be written:"));
+            EXPECT_EQ (rig.patterns.loadFileAsString(), "not a folder");
+            continue;
+        }
+
+        EXPECT_TRUE (rig.recorder.messages.empty());
+        EXPECT_TRUE (rig.patterns.isDirectory());
+
+        if (c.written != nullptr)
+            EXPECT_EQ (rig.patterns.getChildFile (c.written).loadFileAsString(),
+                       ptf::write (ptf::currentPatternOf (rig.sequencer(), ptf::allRows)));
+        else
+            EXPECT_EQ (rig.patterns.getChildFile (c.oldFile).loadFileAsString(), oldText);
+
+        // The import chooser, opened on the same folder with its own patterns, lists the export and only it.
+        rig.seam.chosenFile = juce::File();
+        EXPECT_FALSE (rig.import());
+        ASSERT_EQ (rig.seam.choosers.size(), 2u);
+        EXPECT_EQ (namesAChooserLists (rig.seam.choosers[1].initial, rig.seam.choosers[1].patterns), c.listed);
+    }
+}
+
 TEST (PatternFileDialogs, ExportDialogInEachBundledSkin)
 {
     SKIP_WITHOUT_DISPLAY();
@@ -836,6 +965,21 @@ TEST (PatternFileDialogs, ExportDialogInEachBundledSkin)
         ASSERT_EQ (seam.dialogs.size(), 1u);
         EXPECT_TRUE (seam.snapshot.existsAsFile());
         EXPECT_TRUE (seam.choosers.empty()); // the unscripted dialog was cancelled
+
+        // The question about a name the extension leads to, in the same look (its picture is taken last).
+        const auto taken = juce::File (processor.dataPath + "Patterns").getChildFile ("p2all.PKVT0Pattern");
+        ASSERT_TRUE (taken.replaceWithText ("old"));
+        seam.answerDialog (1);
+        seam.chosenFile = taken.getSiblingFile ("p2all");
+        seam.snapshot =
+            seam.snapshot.getSiblingFile ("screenshot-export-overwrite-question-" + juce::String (skinName) + ".png");
+
+        PatternFileCommands::exportPattern (processor, editor.lookAndFeel.get());
+
+        ASSERT_EQ (seam.dialogs.size(), 3u);
+        EXPECT_TRUE (seam.dialogs[2].textBlocks.startsWith ("File already exists\n\n"));
+        EXPECT_TRUE (seam.snapshot.existsAsFile());
+        EXPECT_EQ (taken.loadFileAsString(), "old") << "the unscripted question was cancelled";
         processor.editorBeingDeleted (&editor);
     }
 }

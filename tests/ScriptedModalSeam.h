@@ -12,6 +12,21 @@
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)                               \
     GTEST_SKIP() << "an alert window needs a display"
 
+/** The files a file chooser lists in folder under its patterns, by name: the framework's own chooser filters
+    with a WildcardFileFilter of the patterns it was given. */
+inline juce::StringArray namesAChooserLists (const juce::File& folder, const juce::String& patterns)
+{
+    const juce::WildcardFileFilter filter (patterns, {}, {});
+    juce::StringArray names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        if (filter.isFileSuitable (file))
+            names.add (file.getFileName());
+
+    names.sort (false);
+    return names;
+}
+
 /**
     A modal seam that answers menus and dialogs from a script and keeps what it was shown. Menus are answered
     by the text of the item to choose ("" = dismissed); dialogs by a result and, optionally, the text typed

@@ -38,6 +38,12 @@ namespace
                                      juce::FilePreviewComponent*) override
         {
             choosers.push_back ({ title, initial, patterns });
+
+            // A user picks a name from the list the chooser shows; a file it does not list cannot be picked.
+            if (nameToOpen.isNotEmpty())
+                return namesAChooserLists (initial, patterns).contains (nameToOpen) ? initial.getChildFile (nameToOpen)
+                                                                                    : juce::File();
+
             return fileToOpen;
         }
 
@@ -71,6 +77,7 @@ namespace
         }
 
         juce::File fileToOpen, fileToSave;
+        juce::String nameToOpen;    // when set, opened from the chooser's list instead of fileToOpen
         int tracksItemToChoose = 0; // 0: leave the item the window selected
         std::vector<ShownChooser> choosers;
         std::vector<ShownOptions> options;
@@ -302,6 +309,70 @@ TEST (SoundMapImport, AsksForAMapAndReplacesEverySoundOnlyWhenOneWasChosen)
     EXPECT_EQ (tracks[5].playStyle.load(), PlayStyle::random) << "the last record of a single map sets the style";
 }
 
+TEST (SoundMapImport, ASingleMapLoadsIntoThePanelTrackWhateverTrackItStores)
+{
+    struct Case
+    {
+        const char* name;
+        int trackByte;
+        int count;            // smb::countOfSounds: the number of its sounds
+        const char* fileName; // the extension decides the kind of map
+        juce::String refusal; // empty: the map loads into the panel's track
+    };
+
+    const Case cases[] = {
+        { "single, track 0", 0, smb::countOfSounds, "kit.PKVT1SoundMap", {} },
+        { "single, track 7", 7, smb::countOfSounds, "kit.PKVT1SoundMap", {} },
+        { "single, track 8", 8, smb::countOfSounds, "kit.PKVT1SoundMap", {} },
+        { "single, track 255", 255, smb::countOfSounds, "kit.PKVT1SoundMap", {} },
+        // Whatever the track byte, the counts and sizes after it are still bounded.
+        { "single, track 200, too many sounds", 200, 1001, "kit.PKVT1SoundMap", "A sound count is out of range: 1001" },
+        { "multi, track 8", 8, smb::countOfSounds, "kit.PKVT1MultiSoundMap", "A track number is out of range: 8." },
+        { "multi, track 255", 255, smb::countOfSounds, "kit.PKVT1MultiSoundMap",
+          "A track number is out of range: 255." },
+    };
+
+    constexpr int panelTrack = 5;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoadedProcessor loaded;
+        const ProcessorSounds before (*loaded.harness);
+
+        smb::Map map;
+        map.tracks = {
+            { c.trackByte, PlayStyle::velocitySelect, c.count, { smb::SoundRecord::withSamples (mapSamples) } }
+        };
+        SoundMapSeam seam;
+        seam.fileToOpen = loaded.folder.write (c.fileName, smb::compress (smb::data (map)));
+        Notifier::ScopedSeam scoped (seam);
+
+        const bool loadedMap = SoundMapCommands::importSoundMap (*loaded.harness, panelTrack, nullptr);
+
+        if (c.refusal.isNotEmpty())
+        {
+            EXPECT_FALSE (loadedMap);
+            EXPECT_TRUE (ProcessorSounds (*loaded.harness) == before) << "nothing already loaded is lost";
+            ASSERT_EQ (seam.messages.size(), 1);
+            EXPECT_TRUE (seam.messages[0].contains (c.refusal)) << seam.messages[0];
+            continue;
+        }
+
+        EXPECT_TRUE (loadedMap);
+        EXPECT_TRUE (seam.messages.isEmpty()) << seam.messages.joinIntoString ("\n");
+        auto& tracks = loaded.harness->sequencer.tracks;
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+            EXPECT_EQ (tracks[track].getNumSounds(), track == panelTrack ? 1 : 0) << "track " << track;
+
+        ASSERT_EQ (tracks[panelTrack].getNumSounds(), 1);
+        EXPECT_EQ (tracks[panelTrack].playStyle.load(), PlayStyle::velocitySelect);
+        EXPECT_EQ (tracks[panelTrack].sounds[0]->loadingSamples().getSample (0, 1), mapSamples[0][1])
+            << "the map's data waits to be swapped in";
+    }
+}
+
 //==============================================================================
 TEST (SoundMapInstall, AWaitThatGivesUpLeavesNoRequestToDeleteTheNewSounds)
 {
@@ -365,7 +436,8 @@ TEST (SoundMapDialogs, ExportAsksWhichTracksAndWhereAndWritesOnlyWhenBothAreAnsw
         LoadedProcessor loaded;
         loaded.harness->sequencer.tracks[1].playStyle = PlayStyle::positionSelect;
         const ProcessorSounds before (*loaded.harness);
-        const auto target = loaded.folder.folder.getChildFile ("out.map");
+        const auto target = loaded.folder.folder.getChildFile (
+            "out" + juce::String (c.expectedPattern != nullptr ? c.expectedPattern + 1 : ".PKVT1SoundMap"));
 
         SoundMapSeam seam;
         seam.answerDialog (c.dialogResult);
@@ -412,6 +484,104 @@ TEST (SoundMapDialogs, ExportAsksWhichTracksAndWhereAndWritesOnlyWhenBothAreAnsw
         ASSERT_TRUE (SoundMapFile::writeCompressed (expected, loaded.harness->sequencer.tracks, c.expectedFirstTrack,
                                                     c.expectedLastTrack));
         EXPECT_EQ (written, expected.getMemoryBlock());
+    }
+}
+
+TEST (SoundMapDialogs, AnExportIsFoundAgainByTheImportChooserAndLoadsAsItsKind)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    enum class Folder
+    {
+        present,
+        missing,
+        aFileOfThatName // cannot be created
+    };
+
+    constexpr int singleItem = 3, allItem = 5; // "Track 3" and "All Tracks"
+
+    struct Case
+    {
+        const char* name;
+        int item;
+        const char* typed;
+        Folder folder;
+        const char* written; // nullptr: nothing is written
+    };
+
+    const Case cases[] = {
+        { "single, no extension", singleItem, "exp-t2", Folder::present, "exp-t2.PKVT1SoundMap" },
+        { "single, the extension typed", singleItem, "exp-t2.PKVT1SoundMap", Folder::present, "exp-t2.PKVT1SoundMap" },
+        // Only the exact extension makes a single map: another letter case would load as a multi map.
+        { "single, the extension in other letter case", singleItem, "exp-t2.pkvt1soundmap", Folder::present,
+          "exp-t2.PKVT1SoundMap" },
+        { "single, the multi extension typed", singleItem, "kit.PKVT1MultiSoundMap", Folder::present,
+          "kit.PKVT1MultiSoundMap.PKVT1SoundMap" },
+        { "multi, no extension", allItem, "all", Folder::present, "all.PKVT1MultiSoundMap" },
+        { "multi, the extension in other letter case", allItem, "all.pkvt1multisoundmap", Folder::present,
+          "all.pkvt1multisoundmap" },
+        { "single, the folder missing", singleItem, "exp-t2", Folder::missing, "exp-t2.PKVT1SoundMap" },
+        { "multi, the folder missing", allItem, "all", Folder::missing, "all.PKVT1MultiSoundMap" },
+        { "the folder cannot be created", singleItem, "exp-t2", Folder::aFileOfThatName, nullptr },
+    };
+
+    constexpr int importPanelTrack = 6;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoadedProcessor loaded; // sounds in tracks 0, 2 and 7
+        const auto maps = loaded.folder.folder.getChildFile ("Sound Maps");
+
+        if (c.folder == Folder::present)
+            maps.createDirectory();
+        else if (c.folder == Folder::aFileOfThatName)
+            maps.replaceWithText ("not a folder");
+
+        {
+            SoundMapSeam exporting;
+            exporting.answerDialog (1);
+            exporting.tracksItemToChoose = c.item;
+            exporting.fileToSave = maps.getChildFile (c.typed);
+            Notifier::ScopedSeam scoped (exporting);
+
+            SoundMapCommands::exportSoundMap (*loaded.harness, 0, nullptr);
+
+            ASSERT_EQ (exporting.choosers.size(), 1u);
+            EXPECT_EQ (exporting.choosers[0].initial, maps);
+
+            if (c.written == nullptr)
+            {
+                // Told, naming the folder and the reason; the file then cannot be made, and no success is told.
+                EXPECT_EQ (exporting.messages,
+                           juce::StringArray ("Export Sound Map(s)|The folder for exports could not be created:\n" +
+                                                  maps.getFullPathName() + "\n\nFile exists",
+                                              "Error Creating File!|" +
+                                                  maps.getChildFile ("exp-t2.PKVT1SoundMap").getFullPathName()));
+                EXPECT_EQ (maps.loadFileAsString(), "not a folder");
+                continue;
+            }
+
+            EXPECT_EQ (exporting.messages, juce::StringArray ("OK|File Exported!"));
+            EXPECT_TRUE (maps.isDirectory());
+            EXPECT_EQ (maps.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        }
+
+        // The import chooser lists the export, and the map loads as the kind it was written as.
+        SoundMapSeam importing;
+        importing.nameToOpen = c.written;
+        Notifier::ScopedSeam scoped (importing);
+        ASSERT_TRUE (SoundMapCommands::importSoundMap (*loaded.harness, importPanelTrack, nullptr));
+        EXPECT_EQ (namesAChooserLists (importing.choosers[0].initial, importing.choosers[0].patterns),
+                   juce::StringArray (c.written));
+
+        for (int track = 0; track < EngineLimits::numTracks; ++track)
+        {
+            const bool holdsASound =
+                c.item == allItem ? (track == 0 || track == 2 || track == 7) : track == importPanelTrack;
+            EXPECT_EQ (loaded.harness->sequencer.tracks[track].getNumSounds(), holdsASound ? 1 : 0)
+                << "track " << track;
+        }
     }
 }
 

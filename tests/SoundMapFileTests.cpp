@@ -410,3 +410,45 @@ TEST (SoundMapFile, EveryFuzzSeedIsAMapThatReads)
         EXPECT_TRUE (result.succeeded()) << seed.getFileName() << ": " << result.error;
     }
 }
+
+TEST (SoundMapFile, RelativePathsNamingAFileInTheDataFolderBecomeItsFullPath)
+{
+    ScratchFolder scratch;
+    const auto dataFolder = scratch.folder.getChildFile ("data");
+    ASSERT_TRUE (dataFolder.getChildFile ("Sounds/Kit/Kick.wav").create());
+    ASSERT_TRUE (scratch.folder.getChildFile ("outside.wav").create());
+
+    struct Case
+    {
+        juce::String stored, expected;
+    };
+
+    const Case cases[] = {
+        { "Sounds/Kit/Kick.wav", dataFolder.getChildFile ("Sounds/Kit/Kick.wav").getFullPathName() },
+        { "Sounds/Kit/Snare.wav", "Sounds/Kit/Snare.wav" }, // no such file: as stored
+        { "../outside.wav", "../outside.wav" },             // a file, but outside the data folder
+        { "Sounds/Kit", "Sounds/Kit" },                     // a folder
+        { "/sounds/kick.wav", "/sounds/kick.wav" },         // already a full path
+        { "", "" },
+    };
+
+    smb::Map map;
+    map.tracks.push_back ({ 1, 0, smb::countOfSounds, {} });
+
+    for (auto& c : cases)
+    {
+        auto record = recordOf (empty, {});
+        record.path = c.stored;
+        map.tracks[0].sounds.push_back (record);
+    }
+
+    juce::MemoryInputStream in (smb::data (map), true);
+    auto result = SoundMapFile::readData (in, -1);
+    ASSERT_TRUE (result.succeeded()) << result.error;
+    SoundMapFile::resolvePathsFrom (dataFolder, result);
+
+    ASSERT_EQ (result.tracks[1].sounds.size(), std::size (cases));
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (result.tracks[1].sounds[i]->path, cases[i].expected) << cases[i].stored;
+}

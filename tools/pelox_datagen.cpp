@@ -1,10 +1,12 @@
 // Draws and synthesises the program's bundled files: the two images carried inside the program (resources/),
-// the two skins, the drum kit and the default MIDI controller map of the bundled data folder (data/).
+// the two skins, the drum kit, its sound map and the default MIDI controller map of the bundled data folder (data/).
 // Everything here is made by this code; the output is committed, so the program builds without running it.
 //
 //   pelox_datagen <source folder>      writes <source folder>/resources and <source folder>/data
 //
 // Output is deterministic: every random source has a fixed seed.
+
+#include "tools/KitSoundMap.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -931,6 +933,16 @@ namespace
 
         writeProperties (file, values);
     }
+    //==============================================================================
+    /** The kit as one multi sound map in "Sound Maps", made from the kit files just written. */
+    void writeKitSoundMap (const juce::File& data)
+    {
+        if (const auto error = KitSoundMap::write (data); error.isNotEmpty())
+        {
+            std::cerr << "sound map: " << error << std::endl;
+            failed = true;
+        }
+    }
 } // namespace
 
 int main (int argc, char* argv[])
@@ -961,6 +973,8 @@ int main (int argc, char* argv[])
 
     for (auto* name : { "Patterns", "Sound Maps", "Help" })
         data.getChildFile (name).createDirectory();
+
+    writeKitSoundMap (data);
 
     return failed ? 1 : 0;
 }

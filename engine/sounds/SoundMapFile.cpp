@@ -116,7 +116,9 @@ namespace
                 if (trackByte == SoundMapFile::endMarker)
                     return true;
 
-                if (! juce::isPositiveAndBelow (trackByte, EngineLimits::numTracks))
+                // A single map goes into the panel's track whatever track it was stored from, so its track byte
+                // is not looked at; a multi map's byte names the track and must be one of the eight.
+                if (trackOverride < 0 && ! juce::isPositiveAndBelow (trackByte, EngineLimits::numTracks))
                     return fail ("A track number is out of range: " + juce::String (trackByte) + ".");
 
                 const int track = trackOverride >= 0 ? trackOverride : trackByte;
@@ -491,5 +493,23 @@ namespace SoundMapFile
         }
 
         return readCompressed (bytes.getData(), bytes.getSize(), isSingleMap (file) ? panelTrack : -1);
+    }
+
+    void resolvePathsFrom (const juce::File& dataFolder, ReadResult& map)
+    {
+        if (dataFolder == juce::File())
+            return;
+
+        for (auto& track : map.tracks)
+            for (auto& sound : track.sounds)
+            {
+                if (sound->path.isEmpty() || juce::File::isAbsolutePath (sound->path))
+                    continue;
+
+                const auto file = dataFolder.getChildFile (sound->path);
+
+                if (file.isAChildOf (dataFolder) && file.existsAsFile())
+                    sound->path = file.getFullPathName();
+            }
     }
 } // namespace SoundMapFile

@@ -83,8 +83,9 @@ namespace SoundMapFile
         Returns an error message, or an empty string on success. */
     juce::String writeFile (const juce::File& file, const SequencerTrack* tracks, int firstTrack, int lastTrack);
 
-    /** Reads decompressed map data. A trackOverride of 0..7 puts every track record into that track (a single
-        map loaded into the panel's track); -1 keeps the stored tracks. */
+    /** Reads decompressed map data. A trackOverride of 0..7 puts every track record into that track whatever
+        its track byte holds (a single map loaded into the panel's track; only the end marker ends the records);
+        -1 keeps the stored tracks, which must be 0..7. */
     ReadResult readData (juce::InputStream& data, int trackOverride);
 
     /** Reads a whole zlib map held in memory. */
@@ -93,4 +94,9 @@ namespace SoundMapFile
     /** Reads a map file (a regular file only). A single map (isSingleMap) goes into panelTrack; any other file
         keeps its stored tracks. */
     ReadResult readFile (const juce::File& file, int panelTrack);
+
+    /** A stored path that is relative and names a file inside dataFolder becomes that file's full path (the
+        bundled kit's map names its sounds from the data folder, wherever that lies), so a session saved after
+        the import loads those sounds from their files again. Every other path stays as stored. */
+    void resolvePathsFrom (const juce::File& dataFolder, ReadResult& map);
 } // namespace SoundMapFile

@@ -4,6 +4,7 @@
 
 #include "ui/editor/PatternFileCommands.h"
 
+#include "ui/editor/ExportTarget.h"
 #include "ui/editor/PluginEditor.h"
 
 #include "engine/patterns/PatternTextFile.h"
@@ -64,8 +65,13 @@ void PatternFileCommands::exportPattern (PeloxKvt1AudioProcessor& processor, juc
             selection = exportChoices[chosenIndex].selection;
     }
 
-    const auto file =
-        Notifier::seam().chooseFileToSave (exportTitle, patternsFolder (processor), PatternTextFile::fileWildcard);
+    // The chooser starts in the "Patterns" folder, made when missing, and the file gets the extension the import
+    // chooser filters by: an export is found again where the import looks.
+    const auto folder = patternsFolder (processor);
+    ExportTarget::createFolder (folder, exportTitle);
+    const auto file = ExportTarget::fileToWrite (
+        Notifier::seam().chooseFileToSave (exportTitle, folder, PatternTextFile::fileWildcard),
+        PatternTextFile::fileExtension, ExportTarget::ExtensionMatch::anyCase, lookAndFeel);
 
     if (file == juce::File())
         return;

@@ -12,8 +12,10 @@ class PeloxKvt1AudioProcessor;
 */
 namespace PatternFileCommands
 {
-    /** Asks which rows to export and where, then writes the current pattern's file. Changes nothing in the
-        program; a file that cannot be written is reported and an existing one is kept as it was. */
+    /** Asks which rows to export and where, then writes the current pattern's file. The chooser starts in the
+        data folder's "Patterns" folder, created when missing; a name without the pattern extension gets it
+        (ExportTarget). Changes nothing in the program; a file that cannot be written is reported and an
+        existing one is kept as it was. */
     void exportPattern (PeloxKvt1AudioProcessor& processor, juce::LookAndFeel* lookAndFeel);
 
     /** Asks for a pattern file and reads it into the current pattern after recording one undo entry of all

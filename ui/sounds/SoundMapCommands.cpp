@@ -7,6 +7,7 @@
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/SoundMapFile.h"
 #include "engine/sounds/SoundMapInstall.h"
+#include "ui/editor/ExportTarget.h"
 
 namespace
 {
@@ -19,6 +20,11 @@ namespace
     {
         const auto path = processor.dataPath + "Sound Maps";
         return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    juce::File dataFolder (const PeloxKvt1AudioProcessor& processor)
+    {
+        return juce::File::isAbsolutePath (processor.dataPath) ? juce::File (processor.dataPath) : juce::File();
     }
 
     /** The options window's answer: the id of the chosen "Tracks" item, or 0 after Cancel. */
@@ -50,10 +56,16 @@ void SoundMapCommands::exportSoundMap (PeloxKvt1AudioProcessor& processor, int p
     const bool allTracks = itemId == allTracksItemId;
     const int firstTrack = allTracks ? 0 : itemId - 1;
     const int lastTrack = allTracks ? EngineLimits::numTracks - 1 : firstTrack;
-    const juce::String pattern =
-        juce::String ("*") + (allTracks ? SoundMapFile::multiMapExtension : SoundMapFile::singleMapExtension);
+    const juce::String extension = allTracks ? SoundMapFile::multiMapExtension : SoundMapFile::singleMapExtension;
+    const juce::String title = "Export Sound Map(s)";
 
-    const auto file = Notifier::seam().chooseFileToSave ("Export Sound Map(s)", soundMapsFolder (processor), pattern);
+    // The chooser starts in "Sound Maps", made when missing, and the file gets the extension the import chooser
+    // filters by. A single map is told apart only by its exact extension, so its letter case must match too.
+    const auto folder = soundMapsFolder (processor);
+    ExportTarget::createFolder (folder, title);
+    const auto file = ExportTarget::fileToWrite (
+        Notifier::seam().chooseFileToSave (title, folder, "*" + extension), extension,
+        allTracks ? ExportTarget::ExtensionMatch::anyCase : ExportTarget::ExtensionMatch::exactCase, lookAndFeel);
 
     if (file == juce::File())
         return;
@@ -94,6 +106,7 @@ bool SoundMapCommands::importSoundMap (PeloxKvt1AudioProcessor& processor, int p
         return false;
     }
 
+    SoundMapFile::resolvePathsFrom (dataFolder (processor), map);
     SoundMapInstall::replaceAllSounds (processor, map);
     return true;
 }

@@ -7,10 +7,13 @@ class PeloxKvt1AudioProcessor;
 /** The sound panel's "Sound Map" buttons: the dialogs and choosers around the sound map files. [message thread] */
 namespace SoundMapCommands
 {
-    /** Asks which tracks to export and where, then writes the map. Changes nothing in the program. */
+    /** Asks which tracks to export and where, then writes the map. The chooser starts in the data folder's
+        "Sound Maps" folder, created when missing; a name without the map's extension gets it (ExportTarget).
+        Changes nothing in the program. */
     void exportSoundMap (PeloxKvt1AudioProcessor& processor, int panelTrack, juce::LookAndFeel* lookAndFeel);
 
-    /** Asks for a map and loads it. True when the sounds of every track were replaced (the panel then selects no
-        sound and refreshes its list); false when nothing changed. */
+    /** Asks for a map and loads it; paths the map stores relative to the data folder become full paths there
+        (SoundMapFile::resolvePathsFrom). True when the sounds of every track were replaced (the panel then
+        selects no sound and refreshes its list); false when nothing changed. */
     bool importSoundMap (PeloxKvt1AudioProcessor& processor, int panelTrack, juce::LookAndFeel* lookAndFeel);
 } // namespace SoundMapCommands
