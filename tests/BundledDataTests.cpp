@@ -4,6 +4,7 @@
 
 #include "engine/sounds/SoundMapFile.h"
 #include "tools/KitSoundMap.h"
+#include "ui/editor/PluginEditor.h"
 #include "ui/sounds/SoundMapCommands.h"
 
 namespace
@@ -244,4 +245,103 @@ TEST (BundledData, KitSoundMapFillsEveryTrackAndItsSoundsComeBackInTheNextSessio
     next->setStateInformation (state.getData(), (int) state.getSize());
     next.processBlock (16);
     expectKit (*next, "next session");
+}
+
+namespace
+{
+    /** The pixels of an area of the image whose colour is near one of the given colours (every channel within
+        the tolerance): the skin's text colours, which its pictures use for labels and symbols. */
+    int countTextPixels (const juce::Image& image, juce::Rectangle<int> area, const juce::Array<juce::Colour>& colours)
+    {
+        constexpr int tolerance = 24;
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+
+                for (auto colour : colours)
+                {
+                    if (std::abs (pixel.getRed() - colour.getRed()) <= tolerance &&
+                        std::abs (pixel.getGreen() - colour.getGreen()) <= tolerance &&
+                        std::abs (pixel.getBlue() - colour.getBlue()) <= tolerance)
+                    {
+                        ++count;
+                        break;
+                    }
+                }
+            }
+        }
+
+        return count;
+    }
+} // namespace
+
+// With the version-2 skin the buttons whose component ID is "HIDE" or "IMAGE{...}" draw no text of their own:
+// only the skin's pictures can tell the user what each one is. In the bundled skin every such button the editor
+// shows has a label or symbol in one of the skin's text colours, and the Undo and Redo labels of the picture
+// under those two buttons lie where each button takes its clicks.
+TEST (BundledData, VersionTwoSkinPicturesShowWhatEachButtonIs)
+{
+    BundledDataCopy data;
+    TempDataFolder::writeProperties (data.folder.file ("Pelox KVT0 Settings.xml"), { { "Skin", "Graphite" } });
+    ScopedDataPath registry (data.folder.path());
+    PeloxKvt1AudioProcessor processor;
+    ASSERT_TRUE (processor.isLoaded()) << processor.dataFolderMessage;
+    ASSERT_EQ (processor.skin.version, 2);
+
+    const auto& skin = processor.skin;
+    const juce::Array<juce::Colour> textColours { skin.labelColour, skin.buttonTextColourOn, skin.buttonTextColourOff,
+                                                  skin.playVariationButtonColour };
+    PeloxKvt1AudioProcessorEditor editor (processor);
+    editor.timerCallback(); // places the controls
+
+    // A variation's letter is lit while it plays: each variation button is looked at while its variation plays.
+    std::array<juce::Image, 2> shots;
+
+    for (int variation = 0; variation < 2; ++variation)
+    {
+        processor.sequencer.currentVariation = variation;
+        shots[(size_t) variation] = editor.createComponentSnapshot (editor.getLocalBounds());
+    }
+
+    // The two labels of the undo picture: each inside its own button's part of the picture, nothing between.
+    auto& undo = *editor.undoButton;
+    auto& redo = *editor.redoButton;
+    ASSERT_EQ (undo.getComponentID(), "HIDE");
+    ASSERT_EQ (redo.getComponentID(), "HIDE");
+    ASSERT_EQ (undo.getY(), redo.getY());
+    const int undoPixels = countTextPixels (shots[0], undo.getBounds(), textColours);
+    const int redoPixels = countTextPixels (shots[0], redo.getBounds(), textColours);
+    const auto bothButtons = undo.getBounds().getUnion (redo.getBounds());
+    EXPECT_GT (undoPixels, 40);
+    EXPECT_GT (redoPixels, 40);
+    EXPECT_EQ (countTextPixels (shots[0], bothButtons, textColours), undoPixels + redoPixels)
+        << "a label reaches outside the button that takes its clicks";
+
+    // Every other picture button the editor shows, found by its component ID.
+    int pictureButtons = 0;
+
+    for (auto* child : editor.getChildren())
+    {
+        const auto id = child->getComponentID();
+
+        if (! child->isVisible() || ! (id == "HIDE" || id.startsWith ("IMAGE{")))
+            continue;
+
+        SCOPED_TRACE (id + " " + child->getName() + " " + child->getBounds().toString());
+        const int variation =
+            id.contains ("VARIATION") ? id.fromFirstOccurrenceOf ("VARIATION", false, false).getIntValue() : 0;
+        ASSERT_LT (variation, (int) shots.size());
+        EXPECT_GT (countTextPixels (shots[(size_t) variation], child->getBounds(), textColours), 40);
+        ++pictureButtons;
+    }
+
+    // Settings, help, play, pattern with its two arrows, M/S, edit, random, mirror, variations A and B, undo, redo.
+    EXPECT_EQ (pictureButtons, 14);
+
+    processor.editorBeingDeleted (&editor);
 }

@@ -4,6 +4,7 @@
 
 #include "DataFolderFixture.h"
 #include "EditorFixture.h"
+#include "HelpLayout.h"
 #include "ScriptedModalSeam.h"
 
 #include "engine/state/StateStreamFormat.h"
@@ -549,4 +550,18 @@ TEST (SettingsCommand, DividerStyleWritesTheNextStyleAndReopensWithFreshValues)
     EXPECT_EQ (p.sequencer.internalBpm.load(), 160);
     EXPECT_FALSE (p.reopenSettings);
     EXPECT_EQ (p.settingsWindow, nullptr);
+}
+
+// The bundled Settings.txt in the panel's help box, with the lines the panel adds: wrapped within the box, and no
+// line break inside a sentence that leaves room for the next word.
+TEST (SettingsPanel, BundledHelpWrapsOnlyWhereTheWidthForcesIt)
+{
+    PanelRig rig;
+    rig.panel.dataPath = juce::String (PELOX_SOURCE_DIR) + "/data/";
+    rig.panel.showValues();
+    rig.panel.buttonClicked (&rig.panel.helpButton);
+
+    ASSERT_TRUE (rig.panel.helpEditor.getText().startsWith ("PELOX KVT0 - SETTINGS"));
+    const auto faults = HelpLayout::faultyBreaks (rig.panel.helpEditor);
+    EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
 }

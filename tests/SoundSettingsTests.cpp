@@ -4,6 +4,7 @@
 // hand, so the requests are served and the auditions heard in the rendered output.
 
 #include "EditorFixture.h"
+#include "HelpLayout.h"
 #include "ScriptedModalSeam.h"
 #include "SoundContainerBuilder.h"
 #include "SoundTestHelpers.h"
@@ -651,6 +652,28 @@ TEST (SoundPanel, HelpShowsTheSoundsHelpFile)
                            EXPECT_FALSE (panel.closeHelpButton->isVisible());
                        });
     }
+}
+
+// The bundled Sounds.txt in the panel's help box: wrapped within the box, and no line break inside a sentence
+// that leaves room for the next word.
+TEST (SoundPanel, BundledHelpWrapsOnlyWhereTheWidthForcesIt)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    SoundPanelRig rig;
+    const auto help = rig.scratch.folder.getChildFile ("Help");
+    ASSERT_TRUE (help.createDirectory());
+    ASSERT_TRUE (juce::File (juce::String (PELOX_SOURCE_DIR) + "/data/Help/Sounds.txt")
+                     .copyFileTo (help.getChildFile ("Sounds.txt")));
+
+    rig.openPanel (0,
+                   [&] (SoundSettings& panel)
+                   {
+                       panel.buttonClicked (panel.helpButton.get());
+                       ASSERT_TRUE (panel.helpText->getText().startsWith ("PELOX KVT0 - SOUNDS"));
+                       const auto faults = HelpLayout::faultyBreaks (*panel.helpText);
+                       EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
+                   });
 }
 
 // The "Sound Map" buttons: track 1's map exported, then imported while the panel shows track 2. The import

@@ -317,6 +317,34 @@ namespace
                           });
     }
 
+    /** The panel behind the Undo and Redo buttons. The buttons themselves draw nothing with this skin, so the
+        panel carries their labels, each over the part of the panel its button covers: the editor draws the panel
+        at the undo button's left edge, the undo button 60 pixels wide and the redo button 72 pixels in from the
+        panel's left edge, 78 pixels wide. */
+    Image drawUndoRedoPanel()
+    {
+        constexpr int width = 150;
+        constexpr int height = 36;
+        constexpr float undoWidth = 60.0f;
+        constexpr float redoX = 72.0f;
+        return makeImage (width, height,
+                          [&] (juce::Graphics& g, Rectangle<float> area)
+                          {
+                              g.setColour (charcoalDark);
+                              g.fillRoundedRectangle (area.reduced (1.0f), 8.0f);
+                              g.setColour (slateGrey.withAlpha (0.4f));
+                              g.drawRoundedRectangle (area.reduced (1.0f), 8.0f, 1.0f);
+
+                              // A divider in the gap between the two buttons.
+                              g.drawVerticalLine ((int) ((undoWidth + redoX) * 0.5f), 8.0f, (float) height - 8.0f);
+
+                              g.setColour (iceBlue);
+                              g.setFont (uiFont (14.0f));
+                              g.drawText ("UNDO", area.withWidth (undoWidth), juce::Justification::centred);
+                              g.drawText ("REDO", area.withTrimmedLeft (redoX), juce::Justification::centred);
+                          });
+    }
+
     Image drawDigitStrip (Colour colour)
     {
         constexpr int width = 18;
@@ -580,15 +608,7 @@ namespace
         savePng (drawDigitStrip (iceBlue), file ("PatternNumbers.png"));
         savePng (drawDigitStrip (amber), file ("PatternNumbersNext.png"));
 
-        savePng (makeImage (150, 36,
-                            [] (juce::Graphics& g, Rectangle<float> area)
-                            {
-                                g.setColour (charcoalDark);
-                                g.fillRoundedRectangle (area.reduced (1.0f), 8.0f);
-                                g.setColour (slateGrey.withAlpha (0.4f));
-                                g.drawRoundedRectangle (area.reduced (1.0f), 8.0f, 1.0f);
-                            }),
-                 file ("Undo_Background.png"));
+        savePng (drawUndoRedoPanel(), file ("Undo_Background.png"));
 
         savePng (drawCellTexture (Colour (0xff343436), Colour (0xff242425), Colour (0x40000000)),
                  file ("ButtonTexture.png"));

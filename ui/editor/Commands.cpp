@@ -208,7 +208,7 @@ void PeloxKvt1AudioProcessorEditor::showStatusOverlay (const juce::String& text,
     overlayMinimumMs = minimumMs;
 }
 
-void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()
+std::unique_ptr<juce::TextEditor> PeloxKvt1AudioProcessorEditor::makeInterfaceHelpText() const
 {
     const juce::File helpFile (ownerProcessor->dataPath + "Help" + juce::File::getSeparatorString() + "Interface.txt");
     juce::StringArray lines;
@@ -226,11 +226,14 @@ void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()
     text->setFont (juce::Font ("Verdana", "Normal", (float) helpFontHeight));
     text->setText (lines.joinIntoString ("\n"));
     text->setBounds (0, 0, helpWidth, helpHeight);
+    return text;
+}
 
-    {
-        juce::AlertWindow window (juce::String (productName) + " Help", {}, juce::MessageBoxIconType::NoIcon);
-        window.addCustomComponent (text.get());
-        window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-        Notifier::runDialogOnTop (window, lookAndFeel.get());
-    }
+void PeloxKvt1AudioProcessorEditor::showInterfaceHelp()
+{
+    const auto text = makeInterfaceHelpText();
+    juce::AlertWindow window (juce::String (productName) + " Help", {}, juce::MessageBoxIconType::NoIcon);
+    window.addCustomComponent (text.get());
+    window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    Notifier::runDialogOnTop (window, lookAndFeel.get());
 }

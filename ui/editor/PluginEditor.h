@@ -135,6 +135,10 @@ public:
         for a reopening; acts on each result (ui/editor/SettingsCommand.cpp). */
     void openSettingsWindow();
 
+    /** The "?" help's text box: the data folder's Help/Interface.txt, read only, wrapped at the box's width (each
+        line of the file is a paragraph, a heading or a list item). */
+    std::unique_ptr<juce::TextEditor> makeInterfaceHelpText() const;
+
     /** The area the layout fills: the full-screen window when one exists, else the editor. */
     juce::Component& layoutArea();
 
