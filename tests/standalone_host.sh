@@ -196,13 +196,23 @@ window-place)
         sleep 0.1
     done
     echo "placed at $placed"
+    # The window must be where it was put for a whole second. Under twm a repaint after 3 s idle moves it down by
+    # the title bar and the program moves it straight back: such a move is allowed when it is undone within 3 s
+    # (a busy machine can show it for a reading or two); a window that stays moved fails.
     check_place() {
-        local now
-        for _ in $(seq 1 10); do
+        local now same=0 moved=
+        for _ in $(seq 1 40); do
             sleep 0.1
             now=$(main_window_geometry)
-            [ "$now" = "$placed" ] || { echo "after $1 the window moved from $placed to $now"; exit 1; }
+            if [ "$now" = "$placed" ]; then
+                same=$((same + 1))
+                [ "$same" -ge 10 ] && { [ -n "$moved" ] && echo "after $1 the window was at $moved for a moment"; return 0; }
+            else
+                same=0 moved=$now
+            fi
         done
+        echo "after $1 the window moved from $placed to $now"
+        exit 1
     }
     read -r px py pw ph <<< "$placed"
     # Idle first: the framework drops its window image after 3 s without painting, and the paint that makes a
