@@ -130,29 +130,44 @@ TEST (EditorMenus, ComboBoxListOpensWithTheCloseItemAndKeepsItsSelectionOnClose)
 //==============================================================================
 // An alert window measures itself against a display when it is made: the dialog tests run under Xvfb (the
 // EditorWithDisplay test) and are skipped in the headless run.
-TEST (EditorDialogs, ConfirmationShowsTitleAndMessageInOneBlockAndAnswersOkOnly)
+TEST (EditorDialogs, ConfirmationCarriesItsTitleAndAnswersOkOnly)
 {
     SKIP_WITHOUT_DISPLAY();
     ScriptedModalSeam seam;
     Notifier::ScopedSeam scoped (seam);
+    LoadedEditor versionTwo (2), versionOne (1);
 
+    // The window is named after the title in every look. A look that draws alert text shows that name as the
+    // heading, so the text block holds the message; the version-2 skin's draws none, so the block starts with
+    // the title.
     struct Case
     {
-        int result;
-        bool expected;
+        const char* look;
+        juce::LookAndFeel* lookAndFeel;
+        const char* textBlock;
     };
 
-    for (const auto& c : { Case { 1, true }, Case { 0, false } })
+    const Case cases[] = {
+        { "default", nullptr, "Sure?" },
+        { "version 1", versionOne.editor->lookAndFeel.get(), "Sure?" },
+        { "version 2", versionTwo.editor->lookAndFeel.get(), "Clear All Patterns!\n\nSure?" },
+    };
+
+    for (const auto& c : cases)
     {
-        seam.dialogs.clear();
-        seam.answerDialog (c.result);
-        EXPECT_EQ (PeloxKvt1AudioProcessorEditor::askConfirmation ("Clear All Patterns!", "Sure?", nullptr),
-                   c.expected);
-        ASSERT_EQ (seam.dialogs.size(), 1u);
-        const auto& shown = seam.dialogs[0];
-        EXPECT_EQ (shown.textBlocks, "Clear All Patterns!\n\nSure?");
-        EXPECT_TRUE (shown.title.isEmpty());
-        EXPECT_EQ (shown.buttons, juce::StringArray ({ "OK", "Cancel" }));
+        for (const auto& [result, expected] : { std::pair { 1, true }, std::pair { 0, false } })
+        {
+            SCOPED_TRACE (juce::String (c.look) + ", result " + juce::String (result));
+            seam.dialogs.clear();
+            seam.answerDialog (result);
+            EXPECT_EQ (PeloxKvt1AudioProcessorEditor::askConfirmation ("Clear All Patterns!", "Sure?", c.lookAndFeel),
+                       expected);
+            ASSERT_EQ (seam.dialogs.size(), 1u);
+            const auto& shown = seam.dialogs[0];
+            EXPECT_EQ (shown.title, "Clear All Patterns!");
+            EXPECT_EQ (shown.textBlocks, c.textBlock);
+            EXPECT_EQ (shown.buttons, juce::StringArray ({ "OK", "Cancel" }));
+        }
     }
 }
 

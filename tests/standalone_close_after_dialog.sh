@@ -11,6 +11,8 @@
 #   pattern-options  the pattern button's menu -> "Options": "Pattern Options", closed with Cancel (Escape)
 #   export-options   the pattern button's menu -> "Export": "Export Pattern Options", closed with Cancel (Escape)
 #   export-chooser   the same, Export (Return), then its file chooser closed with its Cancel button
+#   clear-patterns   the pattern button's menu -> "Clear Patterns": the confirmation, found by its window title
+#                    "Clear All Patterns!", closed with Cancel (Escape)
 #   clock-matrix     Settings -> "Edit Clock Matrix": the "Clock Tick Matrix" window, closed by its close button
 #   flash-window     Settings -> "Flash Windows" -> "New Flash Window": the flash window closed by its close
 #                    button, then the settings window with Cancel (Escape)
@@ -333,6 +335,13 @@ case $kind in
             click_in "Export Pattern Track(s)" $((win_w - 146)) $((win_h - 24)) window_gone "Export Pattern Track(s)" \
                 || fail "the file chooser's Cancel button did not close it"
         fi
+        ;;
+    clear-patterns)
+        open_pattern_menu
+        choose_menu_item 14 "Clear All Patterns!" || fail "\"Clear Patterns\" did not open a window of that title"
+        keep_screenshot
+        key_to "Clear All Patterns!" Escape || fail "no Escape for the window \"Clear All Patterns!\""
+        expect_gone "Clear All Patterns!"
         ;;
     clock-matrix)
         open_settings

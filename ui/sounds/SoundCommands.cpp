@@ -16,6 +16,10 @@ namespace
     constexpr int defaultBrowserWidth = 780;
     constexpr int defaultBrowserHeight = 680;
 
+    // The sound browser's window titles, after the panel's button that opened it.
+    constexpr const char* insertSoundTitle = "Insert Sound";
+    constexpr const char* replaceSoundTitle = "Replace Sound";
+
     juce::File folderOf (const juce::String& path)
     {
         return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
@@ -149,6 +153,8 @@ void PeloxKvt1AudioProcessorEditor::browseForSound (int track, bool insert)
                                                 juce::FileBrowserComponent::canSelectFiles,
                                             folderOf (startFolder), &filter, &preview);
         juce::FileChooserDialogBox dialog ({}, {}, browser, false, processor.skin.fileBrowserColour, nullptr);
+        // A title for the window manager only: the dialog box's content keeps its empty heading.
+        dialog.setName (insert ? insertSoundTitle : replaceSoundTitle);
         dialog.setLookAndFeel (lookAndFeel.get());
         browser.setLookAndFeel (lookAndFeel.get());
         dialog.setAlwaysOnTop (true);
