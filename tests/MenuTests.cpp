@@ -1,11 +1,11 @@
 // The program's menus and confirmations: the close item in front of every menu, an empty menu that shows
-// nothing, the combo box list, and the confirmation's text and answers, all answered through a scripted seam.
+// nothing, and the confirmation's text and answers, all answered through a scripted seam (combo box lists:
+// ComboBoxListTests.cpp).
 
 #include "EditorFixture.h"
 #include "ScriptedModalSeam.h"
 
 #include "ui/controls/MenuCloseItem.h"
-#include "ui/controls/PComboBox.h"
 
 #include <gtest/gtest.h>
 
@@ -95,36 +95,6 @@ TEST (EditorMenus, SubMenusCarryNoCloseItem)
 
     EXPECT_EQ (closeItems, 1);
     EXPECT_EQ (linesOf (shown), juce::StringArray ({ "[X] Close", "---", "Sub" }));
-}
-
-TEST (EditorMenus, ComboBoxListOpensWithTheCloseItemAndKeepsItsSelectionOnClose)
-{
-    PComboBox box;
-    box.addItem ("Low", 10);
-    box.addItem ("High", 20);
-    box.setSelectedId (20, juce::dontSendNotification);
-
-    const auto list = box.buildPopupList();
-    EXPECT_EQ (linesOf (list), juce::StringArray ({ "[X] Close", "---", "Low", "High" }));
-
-    juce::Array<bool> ticks;
-
-    for (juce::PopupMenu::MenuItemIterator it (list); it.next();)
-        ticks.add (it.getItem().isTicked);
-
-    EXPECT_EQ (ticks, juce::Array<bool> ({ false, false, false, true }));
-
-    // The close item and a dismissed list keep the selection; an item changes it.
-    box.listClosed (MenuCloseItem::itemId);
-    EXPECT_EQ (box.getSelectedId(), 20);
-    box.listClosed (0);
-    EXPECT_EQ (box.getSelectedId(), 20);
-    box.listClosed (10);
-    EXPECT_EQ (box.getSelectedId(), 10);
-
-    // A box without items lists the framework's disabled "(no choices)" line after the close item.
-    PComboBox emptyBox;
-    EXPECT_EQ (linesOf (emptyBox.buildPopupList()), juce::StringArray ({ "[X] Close", "---", "(no choices)" }));
 }
 
 //==============================================================================
