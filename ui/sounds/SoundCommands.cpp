@@ -4,6 +4,7 @@
 #include "ui/editor/PluginEditor.h"
 
 #include "engine/platform/Notifier.h"
+#include "ui/controls/ComboBoxCloseItem.h"
 #include "ui/sounds/PFilePreviewComponent.h"
 #include "ui/sounds/SoundHandOff.h"
 #include "ui/sounds/SoundSettings.h"
@@ -152,6 +153,7 @@ void PeloxKvt1AudioProcessorEditor::browseForSound (int track, bool insert)
         juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode |
                                                 juce::FileBrowserComponent::canSelectFiles,
                                             folderOf (startFolder), &filter, &preview);
+        ComboBoxCloseItem::attachAll (browser); // its folder box
         juce::FileChooserDialogBox dialog ({}, {}, browser, false, processor.skin.fileBrowserColour, nullptr);
         // A title for the window manager only: the dialog box's content keeps its empty heading.
         dialog.setName (insert ? insertSoundTitle : replaceSoundTitle);

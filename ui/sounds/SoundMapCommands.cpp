@@ -7,6 +7,7 @@
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/SoundMapFile.h"
 #include "engine/sounds/SoundMapInstall.h"
+#include "ui/controls/ComboBoxCloseItem.h"
 #include "ui/controls/DialogTitle.h"
 
 namespace
@@ -34,6 +35,7 @@ namespace
                              "Export Sounds From: ");
         auto* tracks = options.getComboBoxComponent (tracksComboName);
         tracks->setSelectedId (panelTrack + 1, juce::dontSendNotification);
+        ComboBoxCloseItem::attachAll (options);
         options.addButton ("Export", exportResult, juce::KeyPress (juce::KeyPress::returnKey));
         options.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
         const int result = Notifier::runDialogOnTop (options, lookAndFeel);
