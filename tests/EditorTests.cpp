@@ -6,6 +6,8 @@
 #include "EditorFixture.h"
 #include "MouseEventBuilder.h"
 #include "ProcessorHarness.h"
+#include "ScriptedModalSeam.h"
+#include "StepCellFixture.h"
 
 #include "ui/editor/PluginEditor.h"
 #include "ui/windows/FullScreenFlashWindow.h"
@@ -472,6 +474,86 @@ TEST (EditorTimer, OverlayIsHiddenAfterItsShowTime)
     editor.timerCallback();
     EXPECT_FALSE (editor.overlayLabel.isVisible());
     EXPECT_EQ (editor.overlayShownAt, 0u);
+}
+
+TEST (EditorTimer, StepHoverEndsWhenThePointerLeftDuringAModalMenu)
+{
+    // Track 1 step 4 lit by the pointer; the pattern menu opens over the grid and the pointer goes into it. The
+    // menu is modal, so the cell never hears the pointer leave: the next tick of the timer puts the cell right.
+    for (const int version : { 1, 2 })
+    {
+        SCOPED_TRACE (version);
+        LoadedEditor fixture (version);
+        fixture.clearRequests();
+        auto& editor = *fixture.editor;
+        editor.layoutInterface (editor);
+        constexpr int cellIndex = 3; // row 0, step 3
+
+        // A hover that shows: a colour (version 1) or the hover texture over the background (version 2).
+        auto& skin = fixture.harness->skin;
+        skin.buttonOverColour = juce::Colours::white;
+        const auto solid = [] (juce::Colour colour)
+        {
+            juce::Image image (juce::Image::ARGB, 8, 8, false);
+            image.clear (image.getBounds(), colour);
+            return image;
+        };
+        skin.buttonTexture = solid (juce::Colours::blue);
+        skin.buttonTextures[2] = solid (juce::Colours::green);
+
+        auto* original = editor.stepButtons[cellIndex];
+        auto* cell = new ScriptedCell();
+        cell->processor = original->processor;
+        cell->row = original->row;
+        cell->column = original->column;
+        cell->cellColour = original->cellColour;
+        cell->setBounds (original->getBounds());
+        ASSERT_FALSE (cell->getBounds().isEmpty());
+        original->getParentComponent()->addAndMakeVisible (cell);
+        editor.stepButtons.set (cellIndex, cell, true);
+        auto* recorder = new DirtyRegionRecorder (*cell);
+        cell->setCachedComponentImage (recorder); // owned by the cell from here
+
+        cell->pointer = { true, true, false, { 10, 10 } };
+        cell->mouseEnter (makeMouseEvent (*cell, { 10.0f, 10.0f }, { 10.0f, 10.0f }));
+        juce::Image picture (juce::Image::ARGB, cell->getWidth(), cell->getHeight(), true);
+        {
+            juce::Graphics g (picture);
+            cell->paint (g);
+        }
+
+        struct PointerGoesIntoTheMenu : ScriptedModalSeam
+        {
+            int showMenu (juce::PopupMenu& menu) override
+            {
+                cell->pointer = {};
+                return ScriptedModalSeam::showMenu (menu);
+            }
+
+            ScriptedCell* cell = nullptr;
+        } seam;
+        seam.cell = cell;
+        Notifier::ScopedSeam scoped (seam);
+        editor.buttonClicked (editor.patternButton.get());
+        ASSERT_EQ (seam.menus.size(), 1u);
+
+        recorder->region.clear();
+        editor.timerCallback();
+        EXPECT_TRUE (recorder->region.containsRectangle (cell->getLocalBounds())) << "the cell was not repainted";
+
+        juce::Image after (juce::Image::ARGB, cell->getWidth(), cell->getHeight(), true);
+        {
+            juce::Graphics g (after);
+            cell->paint (g);
+        }
+        int changed = 0;
+
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+                changed += after.getPixelAt (x, y) != picture.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_GT (changed, 0) << "the cell still shows the pointer";
+    }
 }
 
 TEST (EditorTimer, RebuildAndFullScreenClose)

@@ -1,11 +1,11 @@
 // The program's menus and confirmations: the close item in front of every menu, an empty menu that shows
-// nothing, the combo box list, and the confirmation's text and answers, all answered through a scripted seam.
+// nothing, and the confirmation's text and answers, all answered through a scripted seam (combo box lists:
+// ComboBoxListTests.cpp).
 
 #include "EditorFixture.h"
 #include "ScriptedModalSeam.h"
 
 #include "ui/controls/MenuCloseItem.h"
-#include "ui/controls/PComboBox.h"
 
 #include <gtest/gtest.h>
 
@@ -97,62 +97,47 @@ TEST (EditorMenus, SubMenusCarryNoCloseItem)
     EXPECT_EQ (linesOf (shown), juce::StringArray ({ "[X] Close", "---", "Sub" }));
 }
 
-TEST (EditorMenus, ComboBoxListOpensWithTheCloseItemAndKeepsItsSelectionOnClose)
-{
-    PComboBox box;
-    box.addItem ("Low", 10);
-    box.addItem ("High", 20);
-    box.setSelectedId (20, juce::dontSendNotification);
-
-    const auto list = box.buildPopupList();
-    EXPECT_EQ (linesOf (list), juce::StringArray ({ "[X] Close", "---", "Low", "High" }));
-
-    juce::Array<bool> ticks;
-
-    for (juce::PopupMenu::MenuItemIterator it (list); it.next();)
-        ticks.add (it.getItem().isTicked);
-
-    EXPECT_EQ (ticks, juce::Array<bool> ({ false, false, false, true }));
-
-    // The close item and a dismissed list keep the selection; an item changes it.
-    box.listClosed (MenuCloseItem::itemId);
-    EXPECT_EQ (box.getSelectedId(), 20);
-    box.listClosed (0);
-    EXPECT_EQ (box.getSelectedId(), 20);
-    box.listClosed (10);
-    EXPECT_EQ (box.getSelectedId(), 10);
-
-    // A box without items lists the framework's disabled "(no choices)" line after the close item.
-    PComboBox emptyBox;
-    EXPECT_EQ (linesOf (emptyBox.buildPopupList()), juce::StringArray ({ "[X] Close", "---", "(no choices)" }));
-}
-
 //==============================================================================
 // An alert window measures itself against a display when it is made: the dialog tests run under Xvfb (the
 // EditorWithDisplay test) and are skipped in the headless run.
-TEST (EditorDialogs, ConfirmationShowsTitleAndMessageInOneBlockAndAnswersOkOnly)
+TEST (EditorDialogs, ConfirmationCarriesItsTitleAndAnswersOkOnly)
 {
     SKIP_WITHOUT_DISPLAY();
     ScriptedModalSeam seam;
     Notifier::ScopedSeam scoped (seam);
+    LoadedEditor versionTwo (2), versionOne (1);
 
+    // The window is named after the title in every look. A look that draws alert text shows that name as the
+    // heading, so the text block holds the message; the version-2 skin's draws none, so the block starts with
+    // the title.
     struct Case
     {
-        int result;
-        bool expected;
+        const char* look;
+        juce::LookAndFeel* lookAndFeel;
+        const char* textBlock;
     };
 
-    for (const auto& c : { Case { 1, true }, Case { 0, false } })
+    const Case cases[] = {
+        { "default", nullptr, "Sure?" },
+        { "version 1", versionOne.editor->lookAndFeel.get(), "Sure?" },
+        { "version 2", versionTwo.editor->lookAndFeel.get(), "Clear All Patterns!\n\nSure?" },
+    };
+
+    for (const auto& c : cases)
     {
-        seam.dialogs.clear();
-        seam.answerDialog (c.result);
-        EXPECT_EQ (PeloxKvt1AudioProcessorEditor::askConfirmation ("Clear All Patterns!", "Sure?", nullptr),
-                   c.expected);
-        ASSERT_EQ (seam.dialogs.size(), 1u);
-        const auto& shown = seam.dialogs[0];
-        EXPECT_EQ (shown.textBlocks, "Clear All Patterns!\n\nSure?");
-        EXPECT_TRUE (shown.title.isEmpty());
-        EXPECT_EQ (shown.buttons, juce::StringArray ({ "OK", "Cancel" }));
+        for (const auto& [result, expected] : { std::pair { 1, true }, std::pair { 0, false } })
+        {
+            SCOPED_TRACE (juce::String (c.look) + ", result " + juce::String (result));
+            seam.dialogs.clear();
+            seam.answerDialog (result);
+            EXPECT_EQ (PeloxKvt1AudioProcessorEditor::askConfirmation ("Clear All Patterns!", "Sure?", c.lookAndFeel),
+                       expected);
+            ASSERT_EQ (seam.dialogs.size(), 1u);
+            const auto& shown = seam.dialogs[0];
+            EXPECT_EQ (shown.title, "Clear All Patterns!");
+            EXPECT_EQ (shown.textBlocks, c.textBlock);
+            EXPECT_EQ (shown.buttons, juce::StringArray ({ "OK", "Cancel" }));
+        }
     }
 }
 

@@ -512,8 +512,8 @@ TEST (PatternMenuDialogs, ClearPatternsAsksAndHasNoUndo)
         rig.choose ("Clear Patterns");
 
         ASSERT_EQ (rig.seam.dialogs.size(), 1u);
-        EXPECT_EQ (rig.seam.dialogs[0].textBlocks,
-                   "Clear All Patterns!\n\nAre you sure? There's no Undo for this action!");
+        EXPECT_EQ (rig.seam.dialogs[0].title, "Clear All Patterns!");
+        EXPECT_EQ (rig.seam.dialogs[0].textBlocks, "Are you sure? There's no Undo for this action!");
         EXPECT_EQ (rig.seam.dialogs[0].buttons, juce::StringArray ({ "OK", "Cancel" }));
         ASSERT_EQ (rig.processor().undoHistory.size(), 1u);
         EXPECT_EQ (rig.processor().undoHistory[0]->kind, UndoKind::stepColumn);

@@ -448,7 +448,8 @@ TEST (SoundMapDialogs, ExportAsksWhichTracksAndWhereAndWritesOnlyWhenBothAreAnsw
         SoundMapCommands::exportSoundMap (*loaded.harness, 2, nullptr);
 
         ASSERT_EQ (seam.dialogs.size(), 1u);
-        EXPECT_EQ (seam.dialogs[0].textBlocks, "Export Sound Map Options\n\n(sounds will compressed and embebed)");
+        EXPECT_EQ (seam.dialogs[0].title, "Export Sound Map Options");
+        EXPECT_EQ (seam.dialogs[0].textBlocks, "(sounds will compressed and embebed)");
         EXPECT_EQ (seam.dialogs[0].buttons, juce::StringArray ({ "Export", "Cancel" }));
         ASSERT_EQ (seam.options.size(), 1u);
         EXPECT_EQ (seam.options[0].items,

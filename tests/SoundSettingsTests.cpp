@@ -51,6 +51,7 @@ namespace
                                    const juce::String& patterns, int width, int height) override
         {
             browserSizes.push_back ({ width, height });
+            browserTitles.add (dialog.getName());
             const auto chosen = ModalSeam::runFileBrowser (dialog, browser, patterns, width, height);
 
             if (! lastResize.isEmpty())
@@ -97,14 +98,14 @@ namespace
         std::vector<juce::File> browserFolders;
         std::vector<std::pair<int, int>> browserSizes;
         juce::String browserPatterns;
-        juce::StringArray windowButtons;
+        juce::StringArray windowButtons, browserTitles;
         int panelWindows = 0;
     };
 
     /** A loaded editor whose processor has a data folder and a settings file of the test's own. */
     struct SoundPanelRig
     {
-        SoundPanelRig()
+        explicit SoundPanelRig (int skinVersion = 1) : loaded (skinVersion)
         {
             loaded.clearRequests();
             processor().requestWaitIntervalMs = 1; // no audio thread runs: the waits give up at once and serve
@@ -579,7 +580,8 @@ TEST (SoundPanel, RemoveDeletesTheSelectedSoundAfterConfirmation)
                    });
 
     ASSERT_EQ (rig.seam.dialogs.size(), 2u);
-    EXPECT_EQ (rig.seam.dialogs[0].textBlocks, "Remove Sound From List\n\nAre you sure?");
+    EXPECT_EQ (rig.seam.dialogs[0].title, "Remove Sound From List");
+    EXPECT_EQ (rig.seam.dialogs[0].textBlocks, "Are you sure?");
     EXPECT_EQ (rig.track (0).getSound (1), &third);
     EXPECT_TRUE (rig.track (0).voices.isEmpty());
     EXPECT_EQ (rig.processor().removeSoundIndex.load(), -1) << "no request is left to fire later";
@@ -610,7 +612,8 @@ TEST (SoundPanel, AllClearsEveryTrackAfterConfirmation)
                    });
 
     ASSERT_EQ (rig.seam.dialogs.size(), 2u);
-    EXPECT_EQ (rig.seam.dialogs[1].textBlocks, "Remove All Sounds From List\n\nAre you sure?");
+    EXPECT_EQ (rig.seam.dialogs[1].title, "Remove All Sounds From List");
+    EXPECT_EQ (rig.seam.dialogs[1].textBlocks, "Are you sure?");
 
     for (int t = 0; t < EngineLimits::numTracks; ++t)
         EXPECT_EQ (rig.track (t).getNumSounds(), 0) << t;
@@ -887,4 +890,62 @@ TEST (SoundBrowser, StartFolderAndSize)
     using Size = std::pair<int, int>;
     EXPECT_EQ (rig.seam.browserSizes, (std::vector<Size> { { 780, 680 }, { 900, 700 }, { 900, 700 } }));
     EXPECT_EQ (rig.track (0).getNumSounds(), 0) << "every Cancel removed its inserted sound";
+}
+
+//==============================================================================
+// The windows that had no title: each is named for the window manager, in both skins; with the version-2 skin,
+// whose alert windows draw no title, the text block starts with it.
+TEST (WindowTitles, ConfirmationsOptionsAndSoundBrowserAreNamed)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    struct Case
+    {
+        const char* title;
+        const char* message; // null: no text block (the sound browser)
+        std::function<void (SoundPanelRig&, SoundSettings*)> open;
+    };
+
+    const auto click = [] (std::unique_ptr<juce::TextButton> SoundSettings::*button)
+    { return [button] (SoundPanelRig&, SoundSettings* panel) { panel->buttonClicked ((panel->*button).get()); }; };
+
+    const Case cases[] = {
+        { "Clear All Patterns!", "Are you sure? There's no Undo for this action!",
+          [] (SoundPanelRig& rig, SoundSettings*)
+          {
+              rig.seam.chooseFromMenu ("Clear Patterns");
+              rig.editor().buttonClicked (rig.editor().patternButton.get());
+          } },
+        { "Remove Sound From List", "Are you sure?", click (&SoundSettings::removeButton) },
+        { "Remove All Sounds From List", "Are you sure?", click (&SoundSettings::allButton) },
+        { "Export Sound Map Options", "(sounds will compressed and embebed)", click (&SoundSettings::exportButton) },
+        { "Insert Sound", nullptr, click (&SoundSettings::insertButton) },
+        { "Replace Sound", nullptr, click (&SoundSettings::replaceButton) },
+    };
+
+    for (const int version : { 1, 2 })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.title) + ", skin version " + juce::String (version));
+            SoundPanelRig rig (version);
+            rig.addSound (0, "/a/Kick.wav");
+
+            if (juce::String (c.title) == "Clear All Patterns!")
+                c.open (rig, nullptr);
+            else
+                rig.openPanel (0, [&] (SoundSettings& panel) { c.open (rig, &panel); });
+
+            if (c.message == nullptr)
+            {
+                EXPECT_EQ (rig.seam.browserTitles, juce::StringArray (c.title));
+                continue;
+            }
+
+            ASSERT_EQ (rig.seam.dialogs.size(), 1u);
+            EXPECT_EQ (rig.seam.dialogs[0].title, c.title);
+            EXPECT_EQ (rig.seam.dialogs[0].textBlocks,
+                       version == 2 ? juce::String (c.title) + "\n\n" + c.message : juce::String (c.message));
+        }
+    }
 }

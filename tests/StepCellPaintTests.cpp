@@ -2,6 +2,7 @@
 // halves, the display floors, the chance dice, the divider, the playing column, the keyboard cursor, hover and
 // click zones, and the cache of the colour-drawn skins.
 
+#include "DirtyRegionRecorder.h"
 #include "StepCellFixture.h"
 
 namespace
@@ -516,5 +517,48 @@ TEST (StepCellPaintCached, ShadowOnlyWithARadius)
         setStep (fixture, 100, 0);
         const auto pixel = paintCell (fixture.cell).getPixelAt (3, 100);
         EXPECT_EQ (pixel == cellFill, radius == 0) << "radius " << radius << ": " << pixel.toString();
+    }
+}
+
+//==============================================================================
+TEST (StepCellHover, APointerGoneWithoutAnExitIsPaintedAwayOnTheCheck)
+{
+    // A modal window keeps the cell's mouseExit from it; the editor's timer asks every cell to check instead.
+    // Both skins: the cached picture must be rendered again, the version-2 one at least repainted.
+    for (const int version : { 1, 2 })
+    {
+        SCOPED_TRACE (version);
+        StepCellFixture fixture (0, 3);
+
+        if (version == 2)
+            makeVersionTwoSkin (fixture.harness->skin);
+        else
+            makeVersionOneSkin (fixture);
+
+        setStep (fixture, 0, 0);
+        const auto hovered = version == 2 ? extraTexture (2) : juce::Colour (0xff00ffffu);
+        auto* recorder = new DirtyRegionRecorder (fixture.cell);
+        fixture.cell.setCachedComponentImage (recorder); // owned by the cell from here
+
+        // The pointer enters: the cell shows it.
+        fixture.cell.pointer = { true, true, false, { 30, 60 } };
+        fixture.cell.invalidateAndRepaint();
+        ASSERT_EQ (paintCell (fixture.cell).getPixelAt (30, 60), hovered);
+
+        // While the pointer stays, the check leaves the cell alone.
+        recorder->region.clear();
+        fixture.cell.repaintIfPointerLeft();
+        EXPECT_TRUE (recorder->region.isEmpty());
+
+        // Gone without an exit: the check repaints the cell, and the picture no longer shows the pointer.
+        fixture.cell.pointer = {};
+        fixture.cell.repaintIfPointerLeft();
+        EXPECT_TRUE (recorder->region.containsRectangle (fixture.cell.getLocalBounds()));
+        EXPECT_NE (paintCell (fixture.cell).getPixelAt (30, 60), hovered);
+
+        // Once: a cell that shows no pointer is not repainted again.
+        recorder->region.clear();
+        fixture.cell.repaintIfPointerLeft();
+        EXPECT_TRUE (recorder->region.isEmpty());
     }
 }

@@ -386,6 +386,44 @@ TEST (FullScreenInterface, WithoutADisplayTheEditorStaysInEditorMode)
     EXPECT_EQ (editor.stepButtons[0]->getParentComponent(), &editor);
 }
 
+TEST (FullScreenInterface, RefusedCloseStaysReadableWhateverTheTrackNameTime)
+{
+    // The refusal keeps the track-name show time when that is longer, and 1.5 s otherwise, also with the
+    // track-name display off (0). Time passes by moving the moment the overlay was shown back.
+    const struct
+    {
+        int trackNameMs;
+        juce::uint32 shownForMs;
+    } cases[] = { { 0, 1500 }, { 300, 1500 }, { 1500, 1500 }, { 4000, 4000 } };
+    constexpr juce::uint32 margin = 200; // the approximate counter may lag the test's reading a little
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.trackNameMs);
+        LoadedEditor fixture;
+        auto& editor = *fixture.editor;
+        auto& processor = *fixture.harness;
+        processor.trackNameShowTime = c.trackNameMs;
+        processor.sequencer.playing = true;
+        processor.fullScreenWindow.reset (new FullScreenWindow (processor));
+        processor.fullScreenWindow->setSize (640, 480);
+
+        editor.closeFullScreenWindow();
+        ASSERT_TRUE (editor.overlayLabel.isVisible());
+        ASSERT_EQ (editor.overlayLabel.getText(), FullScreenWindow::refusedCloseText);
+        const auto shownAt = editor.overlayShownAt;
+
+        editor.overlayShownAt = shownAt - (c.shownForMs - margin);
+        editor.timerCallback();
+        EXPECT_TRUE (editor.overlayLabel.isVisible()) << "gone before its time";
+
+        editor.overlayShownAt = shownAt - (c.shownForMs + margin);
+        editor.timerCallback();
+        EXPECT_FALSE (editor.overlayLabel.isVisible()) << "still there after its time";
+        EXPECT_NE (processor.fullScreenWindow, nullptr);
+    }
+}
+
 //==============================================================================
 // With a display (EditorWithDisplay).
 

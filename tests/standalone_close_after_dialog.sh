@@ -9,8 +9,11 @@
 #   sound-panel      track 1's "Sound Settings" from its sound button, closed with its Close button
 #   help             the "?" button's help, closed with OK (Return)
 #   pattern-options  the pattern button's menu -> "Options": "Pattern Options", closed with Cancel (Escape)
-#   export-options   the pattern button's menu -> "Export": "Export Pattern Options", closed with Cancel (Escape)
+#   export-options   the pattern button's menu -> "Export": "Export Pattern Options"; its "Export:" list opened
+#                    and closed with its "[X] Close" item, then the window closed with Cancel (Escape)
 #   export-chooser   the same, Export (Return), then its file chooser closed with its Cancel button
+#   clear-patterns   the pattern button's menu -> "Clear Patterns": the confirmation, found by its window title
+#                    "Clear All Patterns!", closed with Cancel (Escape)
 #   clock-matrix     Settings -> "Edit Clock Matrix": the "Clock Tick Matrix" window, closed by its close button
 #   flash-window     Settings -> "Flash Windows" -> "New Flash Window": the flash window closed by its close
 #                    button, then the settings window with Cancel (Escape)
@@ -26,6 +29,7 @@ source "$(dirname "$0")/window_helpers.sh"
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshots=$7 kind=$8
 quit_deadline_s=60
 clicked_track=0 clicked_step=1 # empty in the session; one click sets its first half to 127
+export_box_from_bottom=81       # the centre of the "Export:" box above the bottom of its window
 expected_row="127 127 0 0 127 0 0 0 127 0 0 0 127 0 0 0 | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
 shot="$screenshots/screenshot-close-after-$kind.png"
 rm -f "$shot" "${shot%.png}-failure.png" # from an earlier run
@@ -321,7 +325,25 @@ case $kind in
         open_pattern_menu
         choose_menu_item 6 "Export Pattern Options" || fail "\"Export\" did not open the export options"
         if [ "$kind" = export-options ]; then
+            # The "Export:" list opens with "[X] Close" before its six choices, and the close item closes it and
+            # keeps the choice. The box lies across the window above the buttons, as the framework's alert window
+            # lays out one labelled box. menu_item finds the bands of text on the list's own background: all but
+            # the chosen "All Tracks", which the list opens highlighted, so six bands with the close item.
+            settled "Export Pattern Options"
+            box_text="$((win_w * 3 / 10))x12+$((win_x + win_w / 10 + 8))+$((win_y + win_h - export_box_from_bottom - 6))"
+            import -window root -crop "$box_text" +repage "$home/box-before.png"
+            click_in "Export Pattern Options" $((win_w * 9 / 10 - 12)) $((win_h - export_box_from_bottom)) \
+                window_shown menu || fail "the \"Export:\" box did not open its list"
             keep_screenshot
+            band6= band7=
+            read -r _ band6 < <(menu_item 6) || true
+            read -r _ band7 < <(menu_item 7) || true
+            [ -n "$band6" ] && [ -z "$band7" ] || fail "the \"Export:\" list does not hold the close item and six choices"
+            choose_menu_item 1 "Export Pattern Options" && wait_until 10 window_gone menu \
+                || fail "the list's first item did not close it"
+            import -window root -crop "$box_text" +repage "$home/box-after.png"
+            [ "$(compare -metric AE "$home/box-before.png" "$home/box-after.png" null: 2>&1 || true)" = 0 ] \
+                || fail "the list's first item changed the choice"
             key_to "Export Pattern Options" Escape || fail "no Escape for the window \"Export Pattern Options\""
             expect_gone "Export Pattern Options"
         else
@@ -333,6 +355,13 @@ case $kind in
             click_in "Export Pattern Track(s)" $((win_w - 146)) $((win_h - 24)) window_gone "Export Pattern Track(s)" \
                 || fail "the file chooser's Cancel button did not close it"
         fi
+        ;;
+    clear-patterns)
+        open_pattern_menu
+        choose_menu_item 14 "Clear All Patterns!" || fail "\"Clear Patterns\" did not open a window of that title"
+        keep_screenshot
+        key_to "Clear All Patterns!" Escape || fail "no Escape for the window \"Clear All Patterns!\""
+        expect_gone "Clear All Patterns!"
         ;;
     clock-matrix)
         open_settings

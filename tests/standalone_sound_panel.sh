@@ -61,13 +61,14 @@ click_editor $((sound_x + sound_w / 2)) $((sound_y + sound_h / 2)) window_shown 
 locate_panel "Sound Settings" || fail "the sound panel was not painted"
 import -window root "${screenshots}.png"
 
-# browser_open: the file browser is open, the program's window without a name, at least 300 pixels wide.
-browser_open() { window_line --nameless 300 > /dev/null; }
+# browser_open: the file browser is open, the program's window named after the panel's button, at least 300 pixels
+# wide.
+browser_open() { window_line "Insert Sound" 300 > /dev/null; }
 browser_closed() { ! browser_open; }
 
 # Insert (240, 319, 104 x 24 in the panel) opens the file browser.
 click_panel $((240 + 52)) $((319 + 12)) browser_open || fail "the file browser did not open"
-read -r browser_id _ _ browser_w browser_h < <(window_line --nameless 300)
+read -r browser_id _ _ browser_w browser_h < <(window_line "Insert Sound" 300)
 echo "file browser ${browser_w}x$browser_h"
 
 # The kit's folder typed into the path box along the browser's top, then Return; once the folder's files are
@@ -76,7 +77,7 @@ echo "file browser ${browser_w}x$browser_h"
 path_box_y=59 first_row_y=93 # below the dialog's empty header, as the look and feel lays the browser out
 list_region="$((browser_w - 40))x40+20+$((first_row_y - 12))"
 import -window "$browser_id" -crop "$list_region" +repage "$home/list-before.png"
-click_in --nameless 300 "" $((browser_w / 2)) "$path_box_y"
+click_in "Insert Sound" 300 "" $((browser_w / 2)) "$path_box_y"
 xdotool key ctrl+a
 xdotool type --delay 20 "$kit"
 xdotool key Return
@@ -90,10 +91,10 @@ until list_changed; do
     [ "$SECONDS" -lt "$deadline" ] || fail "the kit's files were not listed"
     sleep 0.2
 done
-click_in --nameless 300 "" 100 "$first_row_y"
+click_in "Insert Sound" 300 "" 100 "$first_row_y"
 xdotool key --delay 300 Down Down Down Down Down Down
 import -window root "${screenshots}-browser.png"
-key_until Return --nameless browser_closed || fail "the file browser did not close"
+key_until Return "Insert Sound" browser_closed || fail "the file browser did not close"
 sleep 1 # the panel's refresh and the repaint of what the browser covered, for the screenshot
 import -window root "${screenshots}-inserted.png"
 
@@ -132,15 +133,11 @@ click_file_box() {
     click_in "$1" 100 "" $((width / 2)) $((height - file_box_from_bottom))
 }
 
-# The sound map of track 1 exported: Export (283, 375) opens the options window (without a title), whose Return
-# (Export, "Track 1" chosen) opens the save chooser; the file name typed into it, Return, and the "File Exported!"
-# message (titled "OK") closed with Return.
+# The sound map of track 1 exported: Export (283, 375) opens the options window "Export Sound Map Options", whose
+# Return (Export, "Track 1" chosen) opens the save chooser; the file name typed into it, Return, and the "File
+# Exported!" message (titled "OK") closed with Return.
 map_file="$home/data/Sound Maps/Kick.PKVT1SoundMap"
-# options_open: a window without a title that was not there before Export was clicked (the browser's window can
-# stay behind, hidden).
-windows_named --nameless | cut -d ' ' -f 1 > "$home/nameless-before.txt"
-options_open() { windows_named --nameless | awk '$4 >= 100 { print $1 }' | grep -qvxF -f "$home/nameless-before.txt"; }
-click_panel $((283 + 40)) $((375 + 12)) options_open || fail "the export options did not open"
+click_panel $((283 + 40)) $((375 + 12)) window_shown "Export Sound Map Options" || fail "the export options did not open"
 import -window root "${screenshots}-export-options.png"
 # The options window takes the keyboard when it opens; the pointer stays where it is, so the focus stays there.
 for _ in 1 2 3; do

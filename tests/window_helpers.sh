@@ -201,11 +201,10 @@ expect_saved_row() {
     fi
 }
 
-# Windows with this exact title (--nameless: the program's windows without a title, such as the framework's file
-# browser and its alert windows without a title), with their geometry: "<id> <x> <y> <width> <height>" per line,
-# read from one walk
-# of the window tree (whose lines end in "<width>x<height>+<x>+<y>  +<screen x>+<screen y>"). Windows come and go
-# while the tree is read, so a failed query only means "none".
+# Windows with this exact title (--nameless: the program's windows without a title, should one appear), with their
+# geometry: "<id> <x> <y> <width> <height>" per line, read from one walk of the window tree (whose lines end in
+# "<width>x<height>+<x>+<y>  +<screen x>+<screen y>"). Windows come and go while the tree is read, so a failed query
+# only means "none".
 windows_named() {
     local title="\"$1\": "
     [ "$1" = --nameless ] && title='(has no name): ("Pelox KVT0"'

@@ -42,6 +42,22 @@ namespace
 
         int showMenu (juce::PopupMenu& menu) override { return menu.show(); }
 
+        int showList (juce::PopupMenu& list, juce::ComboBox& box) override
+        {
+            // The look and feel places a list by the box's text label, its only label child.
+            juce::Label* label = nullptr;
+
+            for (auto* child : box.getChildren())
+                if ((label = dynamic_cast<juce::Label*> (child)) != nullptr)
+                    break;
+
+            const auto options =
+                label != nullptr
+                    ? box.getLookAndFeel().getOptionsForComboBoxPopupMenu (box, *label)
+                    : juce::PopupMenu::Options().withTargetComponent (&box).withMinimumWidth (box.getWidth());
+            return list.showMenu (options);
+        }
+
         juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override
         {
             juce::FileChooser chooser (title, initialFolder);
@@ -69,6 +85,11 @@ namespace
         }
     };
 } // namespace
+
+int Notifier::ModalSeam::showList (juce::PopupMenu& list, juce::ComboBox&)
+{
+    return showMenu (list);
+}
 
 juce::File Notifier::ModalSeam::runFileBrowser (juce::FileChooserDialogBox& dialog, juce::FileBrowserComponent& browser,
                                                 const juce::String& patterns, int width, int height)

@@ -7,6 +7,7 @@
 namespace juce
 {
     class AlertWindow;
+    class ComboBox;
     class FileBrowserComponent;
     class FileChooserDialogBox;
     class FilePreviewComponent;
@@ -71,6 +72,10 @@ namespace Notifier
 
         /** Shows a pop-up menu modally and returns the chosen item id, 0 when nothing was chosen. */
         virtual int showMenu (juce::PopupMenu& menu) = 0;
+
+        /** Shows a combo box's list modally, below the box as its look and feel places it, and returns the chosen
+            item id, 0 when nothing was chosen. By default a seam answers it as any other menu. */
+        virtual int showList (juce::PopupMenu& list, juce::ComboBox& box);
 
         /** Choosers: the chosen folder or file, or a default-constructed File when the user cancelled. A file
             chooser may show a preview component beside its list (null: none). */

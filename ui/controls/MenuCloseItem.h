@@ -5,7 +5,8 @@
 #include <limits>
 
 /**
-    The "[X] Close" item that every top-level menu of the program opens with, followed by a separator.
+    The "[X] Close" item that every top-level menu of the program opens with, followed by a separator (and every
+    combo box list: ComboBoxCloseItem).
 
     The framework never lets an item with id 0 be chosen, so the close item carries a reserved id of its own
     (negative, so a handler that reads "0 or less" as nothing chosen is safe even before the id is mapped);

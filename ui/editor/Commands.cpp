@@ -174,7 +174,7 @@ void PeloxKvt1AudioProcessorEditor::closeFullScreenWindow()
         return;
     }
 
-    showStatusOverlay (FullScreenWindow::refusedCloseText, 0);
+    showStatusOverlay (FullScreenWindow::refusedCloseText, FullScreenWindow::refusedCloseMinimumMs);
 }
 
 void PeloxKvt1AudioProcessorEditor::togglePlay()

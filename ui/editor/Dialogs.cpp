@@ -3,6 +3,7 @@
 #include "ui/editor/PluginEditor.h"
 
 #include "engine/platform/Notifier.h"
+#include "ui/controls/DialogTitle.h"
 #include "ui/controls/MenuCloseItem.h"
 
 int PeloxKvt1AudioProcessorEditor::showMenu (juce::PopupMenu& menu)
@@ -23,9 +24,9 @@ bool PeloxKvt1AudioProcessorEditor::askConfirmation (const juce::String& title, 
     juce::AlertWindow window ({}, {}, juce::MessageBoxIconType::NoIcon);
     window.setLookAndFeel (lookAndFeelToUse);
 
-    // The text goes into a text block rather than the window's own title and message: the version-2 skin's
-    // look and feel draws no alert text of its own.
-    window.addTextBlock (title + "\n\n" + message);
+    // The message goes into a text block rather than the window's own message: the version-2 skin's look and
+    // feel draws no alert text of its own, and there the block carries the title as well.
+    DialogTitle::addTitledText (window, title, message, lookAndFeelToUse);
     window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

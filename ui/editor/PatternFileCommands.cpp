@@ -10,6 +10,7 @@
 #include "engine/patterns/PatternTextFile.h"
 #include "engine/platform/Notifier.h"
 #include "engine/platform/RegularFile.h"
+#include "ui/controls/ComboBoxCloseItem.h"
 
 namespace
 {
@@ -52,6 +53,7 @@ void PatternFileCommands::exportPattern (PeloxKvt1AudioProcessor& processor, juc
 
         window.addComboBox ("Tracks", items, "Export: ");
         window.getComboBoxComponent ("Tracks")->setSelectedItemIndex (initialChoiceIndex, juce::dontSendNotification);
+        ComboBoxCloseItem::attachAll (window);
         window.addButton ("Export", 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
         const int result = Notifier::runDialogOnTop (window, lookAndFeel);

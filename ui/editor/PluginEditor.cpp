@@ -449,6 +449,10 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
         overlayLabel.setVisible (false);
     }
 
+    // A cell lit by the pointer goes dark once the pointer has left, also when a dialog kept its exit from it.
+    for (auto* cell : stepButtons)
+        cell->repaintIfPointerLeft();
+
     serveEngineHandOffs();
 
     if (openClockMatrixRequest)

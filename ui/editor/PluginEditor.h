@@ -110,7 +110,8 @@ public:
 
     /** The full-screen window's close request (its "X" button, the "Fullscreen" toggle, the window's own close):
         while the sequencer is stopped the timer deletes the window at its next tick; while it plays the window
-        stays and the overlay says why, over the whole window, for the overlay's show time. */
+        stays and the overlay says why, over the whole window, for the overlay's show time but at least
+        FullScreenWindow::refusedCloseMinimumMs. */
     void closeFullScreenWindow();
 
     /** Play and Space: starts or stops the sequencer. While no audio device plays, nothing is asked of the

@@ -65,6 +65,9 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+    /** Whether alert windows show their own title and message: not with a version-2 skin (drawAlertBox). */
+    bool drawsAlertText() const noexcept { return ! drawsFromImages(); }
+
     /** The knob strip's last frame index is fixed by the first version-2 knob drawn with a usable strip and
         kept for the rest of the program's life; this forgets it, so tests can start from a known strip. */
     static void forgetKnobFrameCount() noexcept;

@@ -2,6 +2,7 @@
 
 #include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
+#include "ui/controls/ComboBoxCloseItem.h"
 #include "ui/controls/MenuCloseItem.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/settings/SettingsText.h"
@@ -156,6 +157,7 @@ PSettings::PSettings()
     helpEditor.setVisible (false);
     closeHelpButton.setVisible (false);
     fullscreenButton.setEnabled (false);
+    ComboBoxCloseItem::attachAll (*this);
     setSize (panelWidth, panelHeight);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/editor/PluginEditor.h"
 
 #include "engine/platform/Notifier.h"
+#include "ui/controls/ComboBoxCloseItem.h"
 #include "ui/sounds/PFilePreviewComponent.h"
 #include "ui/sounds/SoundHandOff.h"
 #include "ui/sounds/SoundSettings.h"
@@ -15,6 +16,10 @@ namespace
     const juce::String soundFilePatterns { "*.wav;*.aiff;*.mp3;*.ogg;*.aif;*.flac;*.PeloxSound" };
     constexpr int defaultBrowserWidth = 780;
     constexpr int defaultBrowserHeight = 680;
+
+    // The sound browser's window titles, after the panel's button that opened it.
+    constexpr const char* insertSoundTitle = "Insert Sound";
+    constexpr const char* replaceSoundTitle = "Replace Sound";
 
     juce::File folderOf (const juce::String& path)
     {
@@ -148,7 +153,10 @@ void PeloxKvt1AudioProcessorEditor::browseForSound (int track, bool insert)
         juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode |
                                                 juce::FileBrowserComponent::canSelectFiles,
                                             folderOf (startFolder), &filter, &preview);
+        ComboBoxCloseItem::attachAll (browser); // its folder box
         juce::FileChooserDialogBox dialog ({}, {}, browser, false, processor.skin.fileBrowserColour, nullptr);
+        // A title for the window manager only: the dialog box's content keeps its empty heading.
+        dialog.setName (insert ? insertSoundTitle : replaceSoundTitle);
         dialog.setLookAndFeel (lookAndFeel.get());
         browser.setLookAndFeel (lookAndFeel.get());
         dialog.setAlwaysOnTop (true);

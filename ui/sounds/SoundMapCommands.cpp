@@ -7,6 +7,8 @@
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/SoundMapFile.h"
 #include "engine/sounds/SoundMapInstall.h"
+#include "ui/controls/ComboBoxCloseItem.h"
+#include "ui/controls/DialogTitle.h"
 #include "ui/editor/ExportTarget.h"
 
 namespace
@@ -30,14 +32,16 @@ namespace
     /** The options window's answer: the id of the chosen "Tracks" item, or 0 after Cancel. */
     int askWhichTracks (int panelTrack, juce::LookAndFeel* lookAndFeel)
     {
-        // The title and message go into a text block rather than the window's own title and message: the
-        // version-2 skin's look and feel draws no alert text of its own.
+        // The message goes into a text block rather than the window's own message: the version-2 skin's look and
+        // feel draws no alert text of its own, and there the block carries the title as well.
         juce::AlertWindow options ({}, {}, juce::MessageBoxIconType::NoIcon);
-        options.addTextBlock ("Export Sound Map Options\n\n(sounds will compressed and embebed)");
+        DialogTitle::addTitledText (options, "Export Sound Map Options", "(sounds will compressed and embebed)",
+                                    lookAndFeel);
         options.addComboBox (tracksComboName, { "Track 1", "Track 2", "Track 3", "Track 4", "All Tracks" },
                              "Export Sounds From: ");
         auto* tracks = options.getComboBoxComponent (tracksComboName);
         tracks->setSelectedId (panelTrack + 1, juce::dontSendNotification);
+        ComboBoxCloseItem::attachAll (options);
         options.addButton ("Export", exportResult, juce::KeyPress (juce::KeyPress::returnKey));
         options.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
         const int result = Notifier::runDialogOnTop (options, lookAndFeel);

@@ -1,6 +1,7 @@
 #include "ui/sounds/SoundSettings.h"
 
 #include "engine/platform/Notifier.h"
+#include "ui/controls/ComboBoxCloseItem.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/sounds/SoundHandOff.h"
 #include "ui/sounds/SoundMapCommands.h"
@@ -171,6 +172,7 @@ SoundSettings::SoundSettings()
 
     addSlider (loopDecaySlider, 0.0, 1.0, juce::Slider::LinearHorizontal, { 272, 262, 104, 16 });
 
+    ComboBoxCloseItem::attachAll (*this);
     insertButton->toFront (false);
     setSize (panelWidth, panelHeight);
 }

@@ -41,6 +41,12 @@ public:
     /** Drops the cached picture and repaints. */
     void invalidateAndRepaint();
 
+    /** Repaints the cell when its last picture shows the pointer over it (hover, press, click zones) and the
+        pointer has left since. The cell's own mouseExit does that, but a modal window blocks it: a dialog that
+        opens while the pointer is over a cell would leave the cell lit. The editor's timer calls this for every
+        cell; a cell whose picture shows no pointer costs one flag test. */
+    void repaintIfPointerLeft();
+
     /** Where a press on a track cell landed; the accent row has no zones (always middle). */
     enum class Zone
     {
@@ -102,6 +108,9 @@ private:
     void recordStepEntry();
     void recordRowEntry();
     void repaintRestOfRow();
+
+    // Whether the last picture painted (or, with the cache, the cached one) shows the pointer over the cell.
+    bool pointerShown = false;
 
     // The pattern and variation a gesture edits, taken at the press and kept until the release.
     Sequencer::EditScope gestureScope;

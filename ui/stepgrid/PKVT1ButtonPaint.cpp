@@ -124,6 +124,20 @@ void PKVT1Button::mouseMove (const juce::MouseEvent&)
     invalidateAndRepaint();
 }
 
+void PKVT1Button::repaintIfPointerLeft()
+{
+    if (! pointerShown)
+        return;
+
+    const auto pointer = getPointerState();
+
+    if (pointer.overOrDragging || pointer.over)
+        return;
+
+    pointerShown = false;
+    invalidateAndRepaint();
+}
+
 bool PKVT1Button::isPlayingColumn() const
 {
     const auto& sequencer = processor->sequencer;
@@ -193,6 +207,7 @@ void PKVT1Button::paintVersionTwo (juce::Graphics& g, const uint8_t (&values)[2]
     const int w = getWidth(), h = getHeight();
     const bool accentRow = row == EngineLimits::accentRow;
     const bool divider = isDividerColumn();
+    pointerShown = pointer.overOrDragging;
     const auto* dividerTexture = divider ? &dividerTextures[processor->dividerStyle] : nullptr;
 
     if (dividerTexture != nullptr && dividerTexture->underBackground)
@@ -263,7 +278,9 @@ void PKVT1Button::paintCached (juce::Graphics& g, const uint8_t (&values)[2], bo
     {
         paintedValues[0] = values[0];
         paintedValues[1] = values[1];
-        renderCache (values, getPointerState());
+        const auto pointer = getPointerState();
+        pointerShown = pointer.overOrDragging || pointer.over; // the accent row's hover follows isMouseOver()
+        renderCache (values, pointer);
     }
 
     g.drawImageAt (cellImage, 0, 0);

@@ -3,6 +3,7 @@
 #include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
 #include "engine/state/FlashWindowRecord.h"
+#include "ui/controls/ComboBoxCloseItem.h"
 #include "ui/editor/PluginEditor.h"
 
 namespace
@@ -117,6 +118,7 @@ void FullScreenFlashWindow::showOptions()
         trackBox->setSelectedId (flashTrack >= 0 && flashTrack < numTrackChoices ? flashTrack + 1 : 0,
                                  juce::dontSendNotification);
 
+    ComboBoxCloseItem::attachAll (options);
     options.addTextEditor ("Time", juce::String (flashTime), "Flash Time (ms): ");
     options.addTextEditor ("FlashColour", colourText (flashColour), "Flash Colour (AARRGGBB): ");
     options.addTextEditor ("BackColour", colourText (backColour), "Back Colour (AARRGGBB): ");

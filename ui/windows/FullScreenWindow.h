@@ -31,6 +31,10 @@ public:
 
     static constexpr const char* refusedCloseText = "Can't Close Window When Sequencer Is Running";
 
+    /** The refusal stays at least this long, whatever the track-name show time (also when that is off): long
+        enough to be read after a click on "X". */
+    static constexpr juce::uint32 refusedCloseMinimumMs = 1500;
+
     PeloxKvt1AudioProcessor* processor = nullptr;
 
 private:
