@@ -15,10 +15,7 @@ home=$(mktemp -d)
 pid=
 trap 'stop_processes "$pid"; rm -rf "$home"' EXIT
 start_in_fresh_home "$data_folder" "$registry"
-if [ -n "$skin" ]; then
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="Skin" val="%s"/>\n</PROPERTIES>\n' \
-        "$skin" > "$home/data/Pelox KVT0 Settings.xml"
-fi
+choose_skin "$skin"
 
 "$probe" "$home/data" > "$home/layout.txt"
 read -r _ editor_width editor_height < <(grep '^editor ' "$home/layout.txt")

@@ -28,10 +28,7 @@ home=$(mktemp -d)
 pid= jack_pid= capture_pid= status=1
 trap stop_and_clean_up EXIT
 start_in_fresh_home "$data_folder" "$registry"
-if [ -n "$skin" ]; then
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="Skin" val="%s"/>\n</PROPERTIES>\n' \
-        "$skin" > "$home/data/Pelox KVT0 Settings.xml"
-fi
+choose_skin "$skin"
 settings="$HOME/.config/Pelox KVT0.settings"
 kit="$home/data/Sounds/Pelox Kit"
 

@@ -23,10 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 start_in_fresh_home "$data_folder" "$registry"
-if [ -n "$skin" ]; then
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="Skin" val="%s"/>\n</PROPERTIES>\n' \
-        "$skin" > "$home/data/Pelox KVT0 Settings.xml"
-fi
+choose_skin "$skin"
 "$fixture" device "$HOME/.config/Pelox KVT0.settings"
 kit="$home/data/Sounds/Pelox Kit"
 

@@ -251,6 +251,13 @@ start_in_fresh_home() {
     "$2" set "$home/data"
 }
 
+# choose_skin <skin>: the copied data folder's settings choose that skin (nothing when the name is empty).
+choose_skin() {
+    [ -n "$1" ] || return 0
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="Skin" val="%s"/>\n</PROPERTIES>\n' \
+        "$1" > "$home/data/Pelox KVT0 Settings.xml"
+}
+
 # start_recording <wav> <log> [seconds]: records the program's two JACK outputs with jack_capture (for that many
 # seconds, else until stopped); sets capture_pid and returns once both ports are connected (1 when they are not
 # within window_wait_seconds).
