@@ -30,13 +30,20 @@ namespace
             if (modal == nullptr || modal->getPeer() == nullptr || ! modal->isShowing())
                 return;
 
-            stopTimer();
-            auto* peer = modal->getPeer();
-
-            // A prompt's text field takes the keys, as after a click into it.
+            // A prompt's text field takes the keys, as after a click into it. It can have the focus only once the
+            // window system has shown the window and given it the input focus, which a busy machine can delay
+            // past the window's first appearance: the keys wait for it.
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal))
                 if (auto* value = alert->getTextEditor ("Value"))
+                {
                     value->grabKeyboardFocus();
+
+                    if (! value->hasKeyboardFocus (false))
+                        return;
+                }
+
+            stopTimer();
+            auto* peer = modal->getPeer();
 
             for (const auto& key : keys)
                 peer->handleKeyPress (key);
