@@ -72,7 +72,10 @@ namespace
             return picture;
         }
 
-        juce::Image paintAll (bool cached) { return paint (juce::RectangleList<int> (editor->getLocalBounds()), cached); }
+        juce::Image paintAll (bool cached)
+        {
+            return paint (juce::RectangleList<int> (editor->getLocalBounds()), cached);
+        }
 
         /** The region of the cells of one step column, as the editor's timer invalidates it. */
         juce::RectangleList<int> column (int step)
@@ -127,8 +130,8 @@ namespace
                     difference.first = { x, y };
 
                 for (int shift = 0; shift < 32; shift += 8)
-                    difference.largest = juce::jmax (difference.largest,
-                                                     std::abs ((int) ((p >> shift) & 0xff) - (int) ((q >> shift) & 0xff)));
+                    difference.largest = juce::jmax (
+                        difference.largest, std::abs ((int) ((p >> shift) & 0xff) - (int) ((q >> shift) & 0xff)));
             }
         }
 

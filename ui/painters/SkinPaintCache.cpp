@@ -77,7 +77,8 @@ juce::Image SkinPaintCache::cellTexture (const juce::Image& source, juce::Rectan
         return {};
 
     // One cell size at a time.
-    if (! cellTextures.empty() && (cellTextures.front().key.width != width || cellTextures.front().key.height != height))
+    if (! cellTextures.empty() &&
+        (cellTextures.front().key.width != width || cellTextures.front().key.height != height))
         cellTextures.clear();
 
     SkinPiece piece;

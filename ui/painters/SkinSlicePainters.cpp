@@ -122,24 +122,28 @@ namespace
 
 juce::Image SkinSlicePainters::composeNineSlice (const NineSlices& pieces, int width, int height)
 {
-    return composeBuffer (width, height, [&] (juce::Graphics& target, int ox, int oy)
+    return composeBuffer (width, height,
+                          [&] (juce::Graphics& target, int ox, int oy)
                           { drawNinePieces (target, pieces, ox, oy, width, height); });
 }
 
 juce::Image SkinSlicePainters::composeThreeSlice (const ThreeSlices& pieces, bool horizontal, int length)
 {
     if (horizontal)
-        return composeBuffer (length, pieces[start].getHeight(), [&] (juce::Graphics& target, int ox, int oy)
+        return composeBuffer (length, pieces[start].getHeight(),
+                              [&] (juce::Graphics& target, int ox, int oy)
                               { drawThreePiecesHorizontal (target, pieces, ox, oy, length); });
 
-    return composeBuffer (pieces[start].getWidth(), length, [&] (juce::Graphics& target, int ox, int oy)
+    return composeBuffer (pieces[start].getWidth(), length,
+                          [&] (juce::Graphics& target, int ox, int oy)
                           { drawThreePiecesVertical (target, pieces, ox, oy, length); });
 }
 
 void SkinSlicePainters::drawNineSlice (juce::Graphics& g, const NineSlices& pieces, int x, int y, int width, int height,
                                        bool buffered)
 {
-    drawComposed (g, x, y, width, height, buffered, [&] (juce::Graphics& target, int ox, int oy)
+    drawComposed (g, x, y, width, height, buffered,
+                  [&] (juce::Graphics& target, int ox, int oy)
                   { drawNinePieces (target, pieces, ox, oy, width, height); });
 }
 
@@ -148,7 +152,8 @@ void SkinSlicePainters::drawThreeSliceHorizontal (juce::Graphics& g, const Three
 {
     g.setOpacity (opacity);
 
-    drawComposed (g, x, y, width, pieces[start].getHeight(), buffered, [&] (juce::Graphics& target, int ox, int oy)
+    drawComposed (g, x, y, width, pieces[start].getHeight(), buffered,
+                  [&] (juce::Graphics& target, int ox, int oy)
                   { drawThreePiecesHorizontal (target, pieces, ox, oy, width); });
 }
 
@@ -157,6 +162,7 @@ void SkinSlicePainters::drawThreeSliceVertical (juce::Graphics& g, const ThreeSl
 {
     g.setOpacity (opacity);
 
-    drawComposed (g, x, y, pieces[start].getWidth(), height, buffered, [&] (juce::Graphics& target, int ox, int oy)
+    drawComposed (g, x, y, pieces[start].getWidth(), height, buffered,
+                  [&] (juce::Graphics& target, int ox, int oy)
                   { drawThreePiecesVertical (target, pieces, ox, oy, height); });
 }

@@ -191,8 +191,8 @@ void PKVT1Button::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-PKVT1Button::VersionTwoTextures::VersionTwoTextures (juce::Graphics& context, SkinPaintCache* cache, const SkinData& skin,
-                                                     int width, int height)
+PKVT1Button::VersionTwoTextures::VersionTwoTextures (juce::Graphics& context, SkinPaintCache* cache,
+                                                     const SkinData& skin, int width, int height)
     : g (context), skin (skin), w (width), h (height)
 {
     // A context that does not draw 1:1 (a scaled display) stretches the images itself, at its own resolution.
