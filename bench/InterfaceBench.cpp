@@ -207,6 +207,11 @@ namespace
                      benchCase.name, processor->skin.version, benchCase.paintCache ? "" : ", no paint cache",
                      bounds.getWidth(), bounds.getHeight(), countRepainted (*editor, everything).cells, firstPaint,
                      median (paints), *std::min_element (paints.begin(), paints.end()), warmPaints);
+        if (benchCase.paintCache && processor->skin.version == 2)
+            std::printf ("  paint cache after the warm paints: %d pictures, %.1f MB\n",
+                         (int) editor->paintCache.pictureCount(),
+                         (double) editor->paintCache.bytesHeld() / (1024.0 * 1024.0));
+
         figures.firstPaint = firstPaint;
         figures.warmPaint = median (paints);
 
@@ -267,8 +272,8 @@ namespace
             return;
 
         const auto ratio = [] (double value, double reference) { return reference > 0 ? value / reference : 0.0; };
-        std::printf ("  %-8s / Default: warm full paint %5.2fx, repaint while playing %5.2fx, first paint %5.2fx\n", name,
-                     ratio (figures.warmPaint, versionOne.warmPaint), ratio (figures.repaint, versionOne.repaint),
+        std::printf ("  %-8s / Default: warm full paint %5.2fx, repaint while playing %5.2fx, first paint %5.2fx\n",
+                     name, ratio (figures.warmPaint, versionOne.warmPaint), ratio (figures.repaint, versionOne.repaint),
                      ratio (figures.firstPaint, versionOne.firstPaint));
     }
 } // namespace
