@@ -22,8 +22,10 @@
     Every picture is the one the uncached painter composes: the same framework calls into a transparent image of
     the same size at full opacity. A picture remembers the skin images it was made from (it holds them), so a
     skin loaded later never matches an older picture. A stretched picture is what Graphics::drawImage draws at
-    the default resampling quality into a context whose origin is (0, 0); drawn unscaled at an integer origin it
-    gives the pixels of a direct stretch there. Skin images are never drawn into in place.
+    the default resampling quality into a context whose origin is (0, 0). Drawn unscaled at a cell's place it gives
+    the pixels of a direct stretch there, except at some cell heights one level in a few pixels of edge rows: the
+    framework computes a direct stretch's sample rows in float from the place. Skin images are never drawn into in
+    place.
 
     Disabled, every request still answers (composing anew, keeping nothing): painters ask isEnabled() first
     and paint the uncached way instead, which is how tests and the interface benchmark compare the two.
