@@ -1,11 +1,15 @@
-// Times the interface as the main window shows it, for each bundled skin at the smallest editor (1280 x 688) and a
-// full-HD one (1920 x 1080):
+// Times the interface as the main window shows it, at the smallest editor (1280 x 688) and a full-HD one
+// (1920 x 1080), for the bundled version-1 skin (Default), the version-2 skin (Graphite), and Graphite with the
+// version-2 paint cache switched off (every paint composes and stretches the skin images anew, as before the cache):
 //  - a paint of the whole editor and all its children into an image, the first one (caches cold) and the median
 //    of repeated ones (caches warm);
 //  - the editor's timer ticks while a pattern plays: the tick itself, then the repaint it asked for, painted the
-//    way a window paints its dirty region (clipped to it), with the number of step cells inside that region.
+//    way a window paints its dirty region (clipped to it), with the number of step cells inside that region; the
+//    median repaint is taken over the ticks that repaint something (most ticks repaint nothing).
+// Then, per window size, the version-2 figures as ratios to version 1's of the same run.
 // The processor loads a copy of the bundled data folder through the registry stand-in, as the program does.
-// Run from a Release build: build/bench/InterfaceBench [ticks [skin]] (one skin only, for profiling)
+// Run from a Release build: build/bench/InterfaceBench [ticks [case]] (case: Default, Graphite or Uncached, one
+// case only, for profiling; then no ratios)
 
 #include "BenchProcessor.h"
 #include "DirtyRegionRecorder.h"
@@ -26,7 +30,7 @@ namespace
     constexpr int blockSize = 512;
     constexpr int warmPaints = 30;         // the median of these is the warm figure
     constexpr int maximumSettleTicks = 10; // ticks to serve the build's refresh, layout and label requests
-    int playingTicks = 16;                 // ticks timed while playing; the first argument may change it
+    int playingTicks = 48;                 // ticks timed while playing; the first argument may change it
 
     double millisecondsSince (std::chrono::steady_clock::time_point start)
     {
@@ -129,8 +133,30 @@ namespace
         return count;
     }
 
-    void runCase (const juce::String& skinName, int width, int height)
+    /** What one case measured; repaint is the median over the ticks that repainted something. */
+    struct Figures
     {
+        bool measured = false;
+        double firstPaint = 0, warmPaint = 0, repaint = 0;
+    };
+
+    struct Case
+    {
+        const char* name;
+        const char* skinName;
+        bool paintCache;
+    };
+
+    constexpr Case cases[] = {
+        { "Default", "Default", true },
+        { "Graphite", "Graphite", true },
+        { "Uncached", "Graphite", false },
+    };
+
+    Figures runCase (const Case& benchCase, int width, int height)
+    {
+        const juce::String skinName (benchCase.skinName);
+        Figures figures;
         DataFolderCopy folder (skinName, width, height);
         auto processor = makeBenchProcessor (sampleRate, blockSize);
 
@@ -138,7 +164,7 @@ namespace
         {
             std::printf ("%s: the data folder did not load: %s\n", skinName.toRawUTF8(),
                          processor->dataFolderMessage.toRawUTF8());
-            return;
+            return figures;
         }
 
         setUpPattern (*processor);
@@ -147,9 +173,10 @@ namespace
         if (editor == nullptr)
         {
             std::printf ("%s: no editor\n", skinName.toRawUTF8());
-            return;
+            return figures;
         }
 
+        editor->paintCache.setEnabled (benchCase.paintCache);
         editor->setVisible (true); // as in its window; repaints of hidden components go nowhere
         auto* recorder = new DirtyRegionRecorder (*editor);
         editor->setCachedComponentImage (recorder); // the editor owns it from here
@@ -175,11 +202,18 @@ namespace
         for (int i = 0; i < warmPaints; ++i)
             paints.push_back (paintRegion (*editor, window, everything));
 
-        std::printf ("%-8s (version %d) %4d x %4d, %3d cells shown: full paint first %7.2f ms, warm median %6.2f ms "
+        std::printf ("%-8s (version %d%s) %4d x %4d, %3d cells shown: full paint first %7.2f ms, warm median %6.2f ms "
                      "(min %6.2f, of %d)\n",
-                     skinName.toRawUTF8(), processor->skin.version, bounds.getWidth(), bounds.getHeight(),
-                     countRepainted (*editor, everything).cells, firstPaint, median (paints),
-                     *std::min_element (paints.begin(), paints.end()), warmPaints);
+                     benchCase.name, processor->skin.version, benchCase.paintCache ? "" : ", no paint cache",
+                     bounds.getWidth(), bounds.getHeight(), countRepainted (*editor, everything).cells, firstPaint,
+                     median (paints), *std::min_element (paints.begin(), paints.end()), warmPaints);
+        if (benchCase.paintCache && processor->skin.version == 2)
+            std::printf ("  paint cache after the warm paints: %d pictures, %.1f MB\n",
+                         (int) editor->paintCache.pictureCount(),
+                         (double) editor->paintCache.bytesHeld() / (1024.0 * 1024.0));
+
+        figures.firstPaint = firstPaint;
+        figures.warmPaint = median (paints);
 
         // Playing: the audio of one timer interval, then the tick, then the paint of what it invalidated.
         processor->transportRequest.store ((int) TransportRequest::start);
@@ -188,7 +222,7 @@ namespace
         juce::MidiBuffer midi;
         const int samplesPerTick = (int) (sampleRate * PeloxKvt1AudioProcessorEditor::tickIntervalMs / 1000.0);
         int samplesDue = 0;
-        std::vector<double> tickTimes, repaintTimes;
+        std::vector<double> tickTimes, repaintTimes; // repaints: only of the ticks that repainted something
 
         for (int tick = 0; tick < playingTicks; ++tick)
         {
@@ -210,18 +244,37 @@ namespace
 
             // Anything invalidated while painting (nothing should be) is counted with the next tick.
             tickTimes.push_back (tickMs);
-            repaintTimes.push_back (repaintMs);
+
+            if (! region.isEmpty())
+                repaintTimes.push_back (repaintMs);
+
             std::printf ("  tick %2d  step %2d: tick %6.3f ms + repaint %6.3f ms = %6.3f ms, %3d cells and %2d other "
                          "controls repainted, %7d pixels\n",
                          tick, (int) processor->sequencer.currentStep, tickMs, repaintMs, tickMs + repaintMs,
                          repainted.cells, repainted.others, areaOf (region));
         }
 
-        std::printf ("  playing ticks: median tick %6.3f ms, median repaint %6.3f ms\n", median (tickTimes),
-                     median (repaintTimes));
+        figures.repaint = repaintTimes.empty() ? 0.0 : median (repaintTimes);
+        std::printf ("  playing ticks: median tick %6.3f ms; median repaint %6.3f ms over the %d of %d ticks that "
+                     "repainted\n",
+                     median (tickTimes), figures.repaint, (int) repaintTimes.size(), (int) tickTimes.size());
 
         processor->editorBeingDeleted (editor);
         delete editor;
+        figures.measured = true;
+        return figures;
+    }
+
+    /** A case's figures as ratios to version 1's of the same run. */
+    void printRatios (const char* name, const Figures& figures, const Figures& versionOne)
+    {
+        if (! figures.measured || ! versionOne.measured)
+            return;
+
+        const auto ratio = [] (double value, double reference) { return reference > 0 ? value / reference : 0.0; };
+        std::printf ("  %-8s / Default: warm full paint %5.2fx, repaint while playing %5.2fx, first paint %5.2fx\n",
+                     name, ratio (figures.warmPaint, versionOne.warmPaint), ratio (figures.repaint, versionOne.repaint),
+                     ratio (figures.firstPaint, versionOne.firstPaint));
     }
 } // namespace
 
@@ -230,7 +283,7 @@ int main (int argc, char** argv)
     if (argc > 1)
         playingTicks = juce::jmax (1, juce::String (argv[1]).getIntValue());
 
-    const juce::String onlySkin (argc > 2 ? argv[2] : "");
+    const juce::String onlyCase (argc > 2 ? argv[2] : "");
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto registryFile = juce::File::createTempFile ("pelox-bench-registry.xml");
@@ -240,10 +293,21 @@ int main (int argc, char** argv)
                  "(blocks of %d) before each timer tick.\n",
                  PeloxKvt1AudioProcessorEditor::tickIntervalMs, blockSize);
 
-    for (auto* skin : { "Default", "Graphite" })
-        if (onlySkin.isEmpty() || onlySkin == skin)
-            for (const auto& [width, height] : { std::pair (1280, 688), std::pair (1920, 1080) })
-                runCase (skin, width, height);
+    for (const auto& [width, height] : { std::pair (1280, 688), std::pair (1920, 1080) })
+    {
+        Figures figures[std::size (cases)];
+
+        for (size_t i = 0; i < std::size (cases); ++i)
+            if (onlyCase.isEmpty() || onlyCase == cases[i].name)
+                figures[i] = runCase (cases[i], width, height);
+
+        std::printf ("Ratios at %d x %d, this run (aims for Graphite: warm full paint at most 1.5x, repaint while "
+                     "playing at most 2x):\n",
+                     width, height);
+
+        for (size_t i = 1; i < std::size (cases); ++i)
+            printRatios (cases[i].name, figures[i], figures[0]);
+    }
 
     Registry::setStandInFile ({});
     registryFile.deleteFile();

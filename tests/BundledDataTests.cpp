@@ -9,19 +9,6 @@
 
 namespace
 {
-    /** A copy of the bundled data folder, so loading it (and saving settings at exit) leaves the source alone. */
-    struct BundledDataCopy
-    {
-        BundledDataCopy()
-        {
-            const juce::File source (juce::String (PELOX_SOURCE_DIR) + "/data");
-            EXPECT_TRUE (source.getChildFile ("Skins").isDirectory());
-            EXPECT_TRUE (source.copyDirectoryTo (folder.root));
-        }
-
-        TempDataFolder folder;
-    };
-
     void expectImage (const juce::Image& image, const char* name)
     {
         EXPECT_TRUE (image.isValid() && image.getWidth() > 0 && image.getHeight() > 0) << name;

@@ -47,6 +47,19 @@ public:
     juce::File root;
 };
 
+/** A copy of the bundled data folder, so loading it (and saving settings at exit) leaves the source alone. */
+struct BundledDataCopy
+{
+    BundledDataCopy()
+    {
+        const juce::File source (juce::String (PELOX_SOURCE_DIR) + "/data");
+        EXPECT_TRUE (source.getChildFile ("Skins").isDirectory());
+        EXPECT_TRUE (source.copyDirectoryTo (folder.root));
+    }
+
+    TempDataFolder folder;
+};
+
 /** Sets the registry's "Data Path" for one test and clears it again. */
 class ScopedDataPath
 {

@@ -4,7 +4,7 @@
 # right, internal tempo 120), Play pressed with a real pointer event, the output recorded by jack_capture. The
 # hits must lie where the pattern and the tempo put them, relative to the first one; a snare cell clicked while
 # it plays must be heard from the next cycle of the pattern on. Prints the program's CPU use while it plays with
-# its window shown, per thread.
+# its window shown, per thread, over 3 s.
 # Usage: standalone_heard.sh <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
 #        <onset tool (pelox_jack_host)> <data folder>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -48,36 +48,10 @@ sleep 0.5 # some silence before the first hit
 read -r play_x play_y < <(layout_centre "$home/layout.txt" button play)
 click_editor "$play_x" "$play_y"
 
-# CPU use per thread while it plays with its window shown: utime + stime from /proc, in clock ticks.
-thread_times() {
-    for task in /proc/"$pid"/task/*; do
-        local stat
-        stat=$(cat "$task/stat" 2>/dev/null) || continue
-        read -r -a fields <<< "${stat##*) }" # the fields after the name; utime and stime are the 12th and 13th
-        echo "${task##*/} $((fields[11] + fields[12])) $(cat "$task/comm" 2>/dev/null)"
-    done
-}
+# CPU use per thread while it plays with its window shown (tools/playing-cpu.sh measures longer, in any skin).
 sleep 0.5
-measure_seconds=3
-thread_times > "$home/cpu-before.txt"
-sleep "$measure_seconds"
-thread_times > "$home/cpu-after.txt"
-ticks_per_second=$(getconf CLK_TCK)
-# The message thread is the main one. JACK's client threads (the audio thread that runs the processor, and its
-# notification thread) keep the program's name; JUCE's own threads carry names of their own.
-echo "CPU use while playing with the window shown, over $measure_seconds s (% of one core):"
-awk -v pid="$pid" -v hz="$ticks_per_second" -v s="$measure_seconds" '
-    NR == FNR { before[$1] = $2; next }
-    {
-        tid = $1; share = 100.0 * ($2 - before[tid]) / hz / s; $1 = ""; $2 = ""; name = substr ($0, 3)
-        if (tid == pid) message += share
-        else if (name == "Pelox KVT0") audio += share
-        else { other += share; if (share > 0) others = others sprintf (" %s %.1f %%;", name, share) }
-    }
-    END {
-        printf "  message thread: %.1f %%\n  audio (JACK client threads): %.1f %%\n", message, audio
-        printf "  other threads: %.1f %%%s\n  whole process: %.1f %%\n", other, others, message + audio + other
-    }' "$home/cpu-before.txt" "$home/cpu-after.txt"
+echo "While playing with the window shown:"
+measure_thread_cpu "$pid" 3 "$home" | sed '$d'
 
 # Into the third bar: an empty snare cell clicked with the pointer.
 sleep 1.5

@@ -441,3 +441,50 @@ key_until() {
     done
     "$@"
 }
+
+# CPU use of a running program, per thread, from /proc.
+
+# thread_cpu_ns <pid>: "<tid> <nanoseconds on a CPU> <name>" per thread of the process: the scheduler's run time
+# (/proc/.../schedstat), or where the kernel has none, utime + stime in clock ticks (10 ms steps).
+thread_cpu_ns() {
+    local task stat fields run_ns hz
+    hz=$(getconf CLK_TCK)
+    for task in /proc/"$1"/task/*; do
+        if read -r run_ns _ < "$task/schedstat" 2>/dev/null; then
+            :
+        else
+            stat=$(cat "$task/stat" 2>/dev/null) || continue
+            read -r -a fields <<< "${stat##*) }" # the fields after the name; utime and stime are the 12th and 13th
+            run_ns=$(((fields[11] + fields[12]) * 1000000000 / hz))
+        fi
+        echo "${task##*/} $run_ns $(cat "$task/comm" 2>/dev/null)"
+    done
+}
+
+# measure_thread_cpu <pid> <seconds> <folder>: the process's CPU use over that many seconds from now, as a share of
+# one core: its message thread (the main one), its JACK client threads (the audio thread that runs the processor,
+# and its notification thread, keep the program's name) and its other threads (JUCE's own carry names of their
+# own). Prints a report; the last line reads "message <share> audio <share> other <share> whole <share>" (in %).
+measure_thread_cpu() {
+    local pid=$1 seconds=$2 folder=$3
+    thread_cpu_ns "$pid" > "$folder/cpu-before.txt"
+    local start_ns end_ns
+    start_ns=$(date +%s%N)
+    sleep "$seconds"
+    thread_cpu_ns "$pid" > "$folder/cpu-after.txt"
+    end_ns=$(date +%s%N)
+    awk -v pid="$pid" -v wall=$((end_ns - start_ns)) '
+        NR == FNR { before[$1] = $2; next }
+        {
+            tid = $1; share = 100.0 * ($2 - before[tid]) / wall; $1 = ""; $2 = ""; name = substr ($0, 3)
+            if (tid == pid) message += share
+            else if (name == "Pelox KVT0") audio += share
+            else { other += share; if (share >= 0.05) others = others sprintf (" %s %.1f %%;", name, share) }
+        }
+        END {
+            printf "CPU use over %.1f s (%% of one core):\n", wall / 1e9
+            printf "  message thread: %.2f %%\n  audio (JACK client threads): %.2f %%\n", message, audio
+            printf "  other threads: %.2f %%%s\n  whole process: %.2f %%\n", other, others, message + audio + other
+            printf "message %.2f audio %.2f other %.2f whole %.2f\n", message, audio, other, message + audio + other
+        }' "$folder/cpu-before.txt" "$folder/cpu-after.txt"
+}

@@ -116,6 +116,7 @@ void PeloxKvt1AudioProcessorEditor::buildInterface (juce::Component& parent)
         {
             auto* cell = stepButtons.add (new PKVT1Button());
             cell->processor = &processor;
+            cell->paintCache = &paintCache;
             cell->cellColour = row < EngineLimits::numTracks ? juce::Colour (processor.sequencer.tracks[row].rowColour)
                                                              : skin.accentTrackColour;
             cell->column = step;

@@ -37,6 +37,7 @@ PeloxKvt1AudioProcessorEditor::PeloxKvt1AudioProcessorEditor (PeloxKvt1AudioProc
 {
     lookAndFeel = std::make_unique<PKVT1LookAndFeel>();
     lookAndFeel->processor = ownerProcessor;
+    lookAndFeel->paintCache = &paintCache;
     lookAndFeel->useSansSerifTypeface ("Verdana");
     setLookAndFeel (lookAndFeel.get());
 
@@ -265,7 +266,18 @@ void PeloxKvt1AudioProcessorEditor::paintInterface (juce::Graphics& g, juce::Com
         return;
     }
 
-    PKVT1LookAndFeel::drawNineSlice (g, skin.backgroundSlices, 0, 0, width, height, true);
+    // The composed background is kept per window size; drawn unscaled, only the clipped region costs.
+    if (paintCache.isEnabled())
+    {
+        const auto background = paintCache.background (skin.backgroundSlices, width, height);
+
+        if (background.isValid())
+            g.drawImageAt (background, 0, 0, false);
+    }
+    else
+    {
+        PKVT1LookAndFeel::drawNineSlice (g, skin.backgroundSlices, 0, 0, width, height, true);
+    }
 
     if (skin.undoBackgroundImage.isValid())
         g.drawImageAt (skin.undoBackgroundImage, 344, 128);
@@ -295,6 +307,7 @@ void PeloxKvt1AudioProcessorEditor::resized()
         return;
 
     layoutInterface (layoutArea());
+    paintCache.dropControlPictures(); // controls of the old size; the background and cells follow their sizes
     stepRedrawRequests.fetch_add (1);
 }
 

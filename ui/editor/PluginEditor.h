@@ -3,6 +3,7 @@
 #include "engine/processor/PluginProcessor.h"
 #include "ui/controls/TrackControls.h"
 #include "ui/lookandfeel/PKVT1LookAndFeel.h"
+#include "ui/painters/SkinPaintCache.h"
 #include "ui/stepgrid/PKVT1Button.h"
 #include "ui/windows/PComponent.h"
 
@@ -158,6 +159,9 @@ public:
     };
 
     //==============================================================================
+    // The version-2 pictures the paints reuse (background, cell textures, control boxes), shared by the look and
+    // feel and the cells; declared first, so it outlives them.
+    SkinPaintCache paintCache;
     std::unique_ptr<juce::TextButton> settingsButton;
     std::unique_ptr<juce::TextButton> nextPatternButton, previousPatternButton;
     std::unique_ptr<juce::TextButton> variationButtons[EngineLimits::numVariations];

@@ -158,7 +158,7 @@ void PKVT1LookAndFeel::drawVersion2ButtonBackground (juce::Graphics& g, juce::Bu
         return;
     }
 
-    drawNineSlice (g, skin.buttonOffSlices, 0, 0, width, height, true);
+    drawBoxSlices (g, skin.buttonOffSlices, width, height);
 
     const auto text = button.getButtonText();
 
@@ -203,7 +203,7 @@ bool PKVT1LookAndFeel::drawTrackButton (juce::Graphics& g, juce::Button& button,
 
     const auto drawToggle = [&] (bool on, const char* letter)
     {
-        drawNineSlice (g, on ? skin.buttonOnSlices : skin.buttonOffSlices, 0, 0, width, height, true);
+        drawBoxSlices (g, on ? skin.buttonOnSlices : skin.buttonOffSlices, width, height);
         drawText (letter, juce::Colour (on ? textArgb : toggleOffTextArgb));
     };
 
@@ -231,13 +231,13 @@ bool PKVT1LookAndFeel::drawTrackButton (juce::Graphics& g, juce::Button& button,
     {
         if (sequencerTrack != nullptr)
         {
-            drawNineSlice (g, skin.buttonOnSlices, 0, 0, width, height, true);
+            drawBoxSlices (g, skin.buttonOnSlices, width, height);
             drawText (sequencerTrack->name, juce::Colour (textArgb));
         }
     }
     else if (componentId.contains ("Filename") || componentId.contains ("Output"))
     {
-        drawNineSlice (g, skin.buttonOnSlices, 0, 0, width, height, true);
+        drawBoxSlices (g, skin.buttonOnSlices, width, height);
         drawText (button.getButtonText(), juce::Colour (textArgb));
     }
     else
@@ -497,7 +497,7 @@ void PKVT1LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, b
         return;
     }
 
-    drawNineSlice (g, processor->skin.buttonOffSlices, 0, 0, width, height, true);
+    drawBoxSlices (g, processor->skin.buttonOffSlices, width, height);
 
     // A down-pointing arrow 14 pixels wide, its right end 13 pixels from the box's right edge.
     const int middle = height / 2;
@@ -525,6 +525,21 @@ void PKVT1LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& l
 }
 
 //==============================================================================
+void PKVT1LookAndFeel::drawBoxSlices (juce::Graphics& g, const NineSlices& pieces, int width, int height)
+{
+    if (paintCache == nullptr || ! paintCache->isEnabled())
+    {
+        drawNineSlice (g, pieces, 0, 0, width, height, true);
+        return;
+    }
+
+    // The composed box, as the buffered painter draws it.
+    const auto box = paintCache->controlNineSlice (pieces, width, height);
+
+    if (box.isValid())
+        g.drawImageAt (box, 0, 0, false);
+}
+
 void PKVT1LookAndFeel::drawFaderLayer (juce::Graphics& g, const ThreeSlices& pieces, bool horizontal, int x, int y,
                                        int width, int height)
 {
@@ -538,9 +553,15 @@ void PKVT1LookAndFeel::drawFaderLayer (juce::Graphics& g, const ThreeSlices& pie
 
     const int imageWidth = horizontal ? length : thickness;
     const int imageHeight = horizontal ? thickness : length;
-    juce::Image layer (juce::Image::ARGB, imageWidth, imageHeight, true);
+    juce::Image layer;
 
+    if (paintCache != nullptr && paintCache->isEnabled())
     {
+        layer = paintCache->controlThreeSlice (pieces, horizontal, length);
+    }
+    else
+    {
+        layer = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true);
         juce::Graphics layerGraphics (layer);
 
         if (horizontal)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/painters/SkinPaintCache.h"
 #include "ui/painters/SkinSlicePainters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +16,8 @@ class PeloxKvt1AudioProcessor;
     A typeface name that is not installed (the interface asks for "Verdana") falls back to the framework's
     default typeface instead of drawing no text. Skin images without pixels, and knob strips or fader pieces of
     a size that holds no frame, draw nothing; no empty image is ever made.
+
+    Composed nine-slice boxes and fader layers come from the editor's SkinPaintCache when one is set.
 
     Without a processor every draw uses the non-version-2 look. [message thread only]
 */
@@ -74,6 +77,10 @@ public:
 
     PeloxKvt1AudioProcessor* processor = nullptr;
 
+    /** Where composed boxes and fader layers are kept between paints (the editor's); null or disabled: every
+        paint composes them anew. */
+    SkinPaintCache* paintCache = nullptr;
+
     // The fixed colours of the version-2 look.
     static constexpr juce::uint32 darkBackgroundArgb = 0xff292928; // alert boxes and menus
     static constexpr juce::uint32 textArgb = 0xff9dd9ff;           // text, arrows and ticks
@@ -87,6 +94,7 @@ private:
     void drawVersion2ButtonBackground (juce::Graphics&, juce::Button&);
     bool drawTrackButton (juce::Graphics&, juce::Button&, const juce::String& componentId);
     void drawSkinImageButton (juce::Graphics&, juce::Button&, const juce::String& key);
+    void drawBoxSlices (juce::Graphics&, const NineSlices&, int width, int height);
     void drawFaderLayer (juce::Graphics&, const ThreeSlices&, bool horizontal, int x, int y, int width, int height);
 
     juce::String sansSerifName;

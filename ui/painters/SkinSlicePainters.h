@@ -15,14 +15,23 @@
     image the size of the area, which is then drawn into g at (x, y) at g's opacity, so nothing reaches outside
     the area. A buffered call over an area with no width or no height draws nothing (no image is made).
 
-    The look and feel derives from this so the painters are its static members. Nothing is cached: a buffered
-    call allocates and frees one image of the area's size. [message thread only, inside component painting]
+    The look and feel derives from this so the painters are its static members. Nothing is cached here: a
+    buffered call allocates and frees one image of the area's size (SkinPaintCache keeps the composed images
+    for reuse). [message thread only, inside component painting]
 */
 struct SkinSlicePainters
 {
     /** Nine pieces (TL, T, TR, L, C, R, BL, B, BR) over (x, y, width, height). */
     static void drawNineSlice (juce::Graphics& g, const NineSlices& pieces, int x, int y, int width, int height,
                                bool buffered);
+
+    /** What a buffered drawNineSlice draws at (x, y): the pieces composed at full opacity into a transparent
+        width x height image. A null image when width or height is 0 or less. */
+    static juce::Image composeNineSlice (const NineSlices& pieces, int width, int height);
+
+    /** What a buffered drawThreeSliceHorizontal (horizontal) or drawThreeSliceVertical draws: length long and as
+        thick as the start piece. A null image when a side is 0 or less. */
+    static juce::Image composeThreeSlice (const ThreeSlices& pieces, bool horizontal, int length);
 
     /** Left, middle and right across width from (x, y), as high as the pieces. Sets g's opacity to opacity
         first; it stays set after the call. */

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class PeloxKvt1AudioProcessor;
+class SkinPaintCache;
 struct SkinData;
 
 /**
@@ -15,7 +16,9 @@ struct SkinData;
     playing column, the keyboard cursor, the hover and the click zones, and edits the step (and the rest of its
     row) with the mouse.
 
-    Paint cache: version-2 skins paint from the skin's images every time. Other skins render the cell and its
+    Paint cache: version-2 skins paint from the skin's images, stretched to the cell's size; paintCache (the
+    editor's) keeps them per cell size, so a paint draws them unscaled, and no picture of the cell's own is kept
+    (every paint shows the step's values as they are). Other skins render the cell and its
     bars into cellImage and barImage once per change of the step's values; anything else that changes the
     picture (hover, view flags, size, skin) must call invalidateAndRepaint(). The playing column and the
     keyboard cursor are drawn outside the cache, so a plain repaint() moves them.
@@ -63,6 +66,7 @@ public:
     //==============================================================================
     bool gestureActive = false; // a drag or wheel event changed the step since the last press
     PeloxKvt1AudioProcessor* processor = nullptr;
+    SkinPaintCache* paintCache = nullptr; // null or disabled: version-2 textures are stretched at every paint
     juce::Colour cellColour;
     int column = 0;
     int row = 0;
@@ -88,6 +92,25 @@ protected:
     virtual PointerState getPointerState() const;
 
 private:
+    /** The version-2 textures of one paint, each stretched over the whole cell: from the cache when there is
+        one and the context draws 1:1, else stretched into g. */
+    struct VersionTwoTextures
+    {
+        VersionTwoTextures (juce::Graphics& g, SkinPaintCache* cache, const SkinData& skin, int w, int h);
+
+        void overCell (const juce::Image& image);             // the whole image
+        void withBackgroundSource (const juce::Image& image); // its part of the cell background's size
+        void bars (const juce::Image& image, const juce::RectangleList<int>& cleared); // all but cleared
+
+    private:
+        void draw (const juce::Image& image, juce::Rectangle<int> source);
+
+        juce::Graphics& g;
+        const SkinData& skin;
+        SkinPaintCache* paintCache = nullptr;
+        int w, h;
+    };
+
     // Painting (PKVT1ButtonPaint.cpp).
     void paintVersionTwo (juce::Graphics& g, const uint8_t (&values)[2], bool chance);
     void paintCached (juce::Graphics& g, const uint8_t (&values)[2], bool chance);

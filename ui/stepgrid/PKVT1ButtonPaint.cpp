@@ -1,9 +1,10 @@
-// How a step cell paints itself: from the skin's images every time for version-2 skins, from two cached images
-// for the others. [message thread]
+// How a step cell paints itself: for version-2 skins from the skin's images, stretched to the cell's size once
+// per size in the editor's SkinPaintCache; for the others from two cached images of its own. [message thread]
 
 #include "ui/stepgrid/PKVT1Button.h"
 
 #include "engine/processor/PluginProcessor.h"
+#include "ui/painters/SkinPaintCache.h"
 
 namespace
 {
@@ -65,16 +66,6 @@ namespace
     {
         if (image.isValid())
             g.drawImage (image, 0, 0, w, h, 0, 0, image.getWidth(), image.getHeight());
-    }
-
-    /** Draws the image's part of the background texture's size stretched over (0, 0, w, h). */
-    void drawWithBackgroundSource (juce::Graphics& g, const juce::Image& image, const SkinData& skin, int w, int h)
-    {
-        const int sourceWidth = skin.buttonTexture.getWidth();
-        const int sourceHeight = skin.buttonTexture.getHeight();
-
-        if (image.isValid() && sourceWidth > 0 && sourceHeight > 0)
-            g.drawImage (image, 0, 0, w, h, 0, 0, sourceWidth, sourceHeight);
     }
 
     void fillRounded (juce::Graphics& g, int x, int y, int w, int h, float corner)
@@ -200,6 +191,77 @@ void PKVT1Button::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+PKVT1Button::VersionTwoTextures::VersionTwoTextures (juce::Graphics& context, SkinPaintCache* cache,
+                                                     const SkinData& skin, int width, int height)
+    : g (context), skin (skin), w (width), h (height)
+{
+    // A context that does not draw 1:1 (a scaled display) stretches the images itself, at its own resolution.
+    if (cache != nullptr && cache->isEnabled() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        paintCache = cache;
+}
+
+void PKVT1Button::VersionTwoTextures::draw (const juce::Image& image, juce::Rectangle<int> source)
+{
+    if (paintCache == nullptr)
+    {
+        g.drawImage (image, 0, 0, w, h, source.getX(), source.getY(), source.getWidth(), source.getHeight());
+        return;
+    }
+
+    const auto texture = paintCache->cellTexture (image, source, w, h);
+
+    if (texture.isValid())
+        g.drawImageAt (texture, 0, 0);
+}
+
+void PKVT1Button::VersionTwoTextures::overCell (const juce::Image& image)
+{
+    if (image.isValid())
+        draw (image, image.getBounds());
+}
+
+void PKVT1Button::VersionTwoTextures::withBackgroundSource (const juce::Image& image)
+{
+    const int sourceWidth = skin.buttonTexture.getWidth();
+    const int sourceHeight = skin.buttonTexture.getHeight();
+
+    if (image.isValid() && sourceWidth > 0 && sourceHeight > 0)
+        draw (image, { 0, 0, sourceWidth, sourceHeight });
+}
+
+void PKVT1Button::VersionTwoTextures::bars (const juce::Image& image, const juce::RectangleList<int>& cleared)
+{
+    if (paintCache == nullptr)
+    {
+        // The texture stretched over a cell-sized image, the parts above the bars cleared.
+        juce::Image bars (juce::Image::ARGB, w, h, true);
+
+        {
+            juce::Graphics barGraphics (bars);
+            drawOverCell (barGraphics, image, w, h);
+        }
+
+        for (auto& area : cleared)
+            bars.clear (area);
+
+        g.drawImageAt (bars, 0, 0);
+        return;
+    }
+
+    // The kept stretched texture clipped to the bars: the cleared pixels above were transparent, so they left the
+    // target as it was.
+    if (! image.isValid())
+        return;
+
+    juce::RectangleList<int> shown (juce::Rectangle<int> (w, h));
+    shown.subtract (cleared);
+    const auto texture = paintCache->cellTexture (image, image.getBounds(), w, h);
+    juce::Graphics::ScopedSaveState state (g);
+
+    if (texture.isValid() && g.reduceClipRegion (shown))
+        g.drawImageAt (texture, 0, 0);
+}
+
 void PKVT1Button::paintVersionTwo (juce::Graphics& g, const uint8_t (&values)[2], bool chance)
 {
     const auto& skin = processor->skin;
@@ -209,15 +271,15 @@ void PKVT1Button::paintVersionTwo (juce::Graphics& g, const uint8_t (&values)[2]
     const bool divider = isDividerColumn();
     pointerShown = pointer.overOrDragging;
     const auto* dividerTexture = divider ? &dividerTextures[processor->dividerStyle] : nullptr;
+    VersionTwoTextures textures (g, paintCache, skin, w, h);
 
     if (dividerTexture != nullptr && dividerTexture->underBackground)
-        drawWithBackgroundSource (g, skin.buttonTextures[(size_t) dividerTexture->textureIndex], skin, w, h);
+        textures.withBackgroundSource (skin.buttonTextures[(size_t) dividerTexture->textureIndex]);
 
-    drawWithBackgroundSource (g, isKeyCursor() ? skin.buttonTextures[cursorAndHoverTexture] : skin.buttonTexture, skin,
-                              w, h);
+    textures.withBackgroundSource (isKeyCursor() ? skin.buttonTextures[cursorAndHoverTexture] : skin.buttonTexture);
 
     if (pointer.overOrDragging)
-        drawWithBackgroundSource (g, skin.buttonTextures[cursorAndHoverTexture], skin, w, h);
+        textures.withBackgroundSource (skin.buttonTextures[cursorAndHoverTexture]);
 
     const int d0 = displayLevel (values[0], accentRow, versionTwoMinimumBar);
     const int d1 = displayLevel (values[1], accentRow, versionTwoMinimumBar);
@@ -230,39 +292,34 @@ void PKVT1Button::paintVersionTwo (juce::Graphics& g, const uint8_t (&values)[2]
         // The texture with the part above each bar cleared: two bars with a 2-pixel gap, or one across the
         // cell when only the first half is set. The right half is everything right of w/2, so an odd width
         // leaves no column behind.
-        juce::Image bars (juce::Image::ARGB, w, h, true);
-
-        {
-            juce::Graphics barGraphics (bars);
-            drawOverCell (barGraphics, skin.buttonTexture2, w, h);
-        }
+        juce::RectangleList<int> cleared;
 
         if (d0 == 0 || d1 != 0)
         {
-            bars.clear ({ 0, 0, half, top0 });
-            bars.clear ({ half, 0, w - half, top1 });
-            bars.clear ({ half - 1, 0, 2, h });
+            cleared.add ({ 0, 0, half, top0 });
+            cleared.add ({ half, 0, w - half, top1 });
+            cleared.add ({ half - 1, 0, 2, h });
         }
         else
         {
-            bars.clear ({ 0, 0, w, top0 });
+            cleared.add ({ 0, 0, w, top0 });
         }
 
-        g.drawImageAt (bars, 0, 0);
+        textures.bars (skin.buttonTexture2, cleared);
     }
     else
     {
-        drawOverCell (g, skin.buttonTexture2, w, h);
+        textures.overCell (skin.buttonTexture2);
     }
 
     if (! accentRow && chance)
-        drawOverCell (g, skin.diceImage, w, h);
+        textures.overCell (skin.diceImage);
 
     if (dividerTexture != nullptr && ! dividerTexture->underBackground)
-        drawWithBackgroundSource (g, skin.buttonTextures[(size_t) dividerTexture->textureIndex], skin, w, h);
+        textures.withBackgroundSource (skin.buttonTextures[(size_t) dividerTexture->textureIndex]);
 
     if (isPlayingColumn())
-        drawWithBackgroundSource (g, skin.buttonTextures[playingTexture], skin, w, h);
+        textures.withBackgroundSource (skin.buttonTextures[playingTexture]);
 
     drawClickZone (g, pointer);
 }
