@@ -62,3 +62,51 @@ TEST (ExactSteps, SumsAreExactOnlyWhereNoStepRounds)
         }
     }
 }
+
+TEST (ExactSteps, SubtractionsInABinadeTakeTheSameRoundedStepEachTime)
+{
+    struct Case
+    {
+        const char* name;
+        double value, step;
+        int maxSteps;
+        bool anyTaken;
+    };
+
+    const double unitBelowOne = std::ldexp (1.0, -53); // the grid of [0.5, 1)
+    const Case cases[] = {
+        { "a loop fade from its start", 1.0 - unitBelowOne, 0.2 * 0.2 * 0.2 * 0.2 * 0.00025, 5000, true },
+        { "a fast fade", 0.75, 0.00025, 5000, true },
+        { "a step that rounds up", 0.6, 2.7 * unitBelowOne, 5000, true },
+        { "a step below half a unit, which never moves the value", 0.6, 0.4 * unitBelowOne, 5000, true },
+        { "near the binade's bottom", 0.5 + 10.0 * unitBelowOne, 3.0 * unitBelowOne, 5000, true },
+        // The third subtraction would land half a unit below the bottom, where the grid is finer.
+        { "a step rounded down near the bottom", 0.5 + 9.0 * unitBelowOne, 3.4 * unitBelowOne, 5000, true },
+        { "a small value", 3.0e-7, 1.0e-9, 5000, true },
+        { "a step halfway between two units", 0.6, 1.5 * unitBelowOne, 5000, false },
+        { "at the binade's bottom", 0.5, 0.00025, 5000, false },
+        { "one unit above the bottom", 0.5 + unitBelowOne, unitBelowOne, 5000, false },
+        { "a step larger than the binade", 0.75, 0.5, 5000, false },
+        { "a value of 0", 0.0, 0.00025, 5000, false },
+        { "a negative value", -0.5, 0.00025, 5000, false },
+        { "a subnormal value", 1.0e-310, 1.0e-320, 5000, false },
+        { "a step of 0", 0.75, 0.0, 5000, false },
+        { "no steps asked for", 0.75, 0.00025, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        double roundedStep = -1.0;
+        const int taken = ExactSteps::subtractionsInBinade (c.value, c.step, c.maxSteps, roundedStep);
+        ASSERT_EQ (taken > 0, c.anyTaken) << c.name;
+        ASSERT_LE (taken, c.maxSteps) << c.name;
+
+        double single = c.value;
+
+        for (int i = 1; i <= taken; ++i)
+        {
+            single -= c.step;
+            ASSERT_EQ (single, c.value - (double) i * roundedStep) << c.name << ", subtraction " << i;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 // multiplication and one addition with the same result, bit for bit. Used where the engine advances a position
 // or a phase sample by sample and would rather not. [any thread]
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -38,5 +39,63 @@ namespace ExactSteps
         std::memcpy (&scale, &scaleBits, sizeof scale);
         const double scaledStart = start * scale, scaledStep = step * scale;
         return scaledStart == (double) (std::int64_t) scaledStart && scaledStep == (double) (std::int64_t) scaledStep;
+    }
+
+    /** For a value that falls by step again and again (value -= step, each rounded): how many of those
+        subtractions, at most maxSteps, each take exactly roundedStep off, so that the value after i of them is
+        value - i * roundedStep, computed exactly at once. Inside one binade (between two powers of two) the
+        grid of doubles is even, and a step that is not exactly halfway between two of its points always
+        rounds to the same multiple of it; the count stops short of the binade's bottom, below which the grid
+        is finer. 0 when no subtraction can be taken this way (value not a positive normal number, step not
+        positive, a step halfway between two grid points, or the value at its binade's bottom). */
+    inline int subtractionsInBinade (double value, double step, int maxSteps, double& roundedStep) noexcept
+    {
+        constexpr int exponentBias = 1023;
+        constexpr int exponentShift = 52;
+        constexpr std::uint64_t exponentMask = 0x7ff0000000000000ull;
+        constexpr int lowestExponent = -960;             // the scale 2^(52 - e) below stays a normal double
+        constexpr double gridLimit = 4503599627370496.0; // 2^52: grid units the binade holds
+
+        if (! (value > 0.0 && step > 0.0 && maxSteps > 0))
+            return 0;
+
+        std::uint64_t bits;
+        std::memcpy (&bits, &value, sizeof bits);
+        const int exponent = (int) ((bits & exponentMask) >> exponentShift) - exponentBias;
+
+        if (exponent < lowestExponent || exponent >= exponentBias)
+            return 0;
+
+        const std::uint64_t bottomBits = bits & exponentMask;
+        double bottom;
+        std::memcpy (&bottom, &bottomBits, sizeof bottom);
+
+        // Measured in grid units (2^(e - 52) for the binade [2^e, 2^(e+1))), exactly: scaling by a power of two.
+        const std::uint64_t scaleBits = (std::uint64_t) (exponentShift - exponent + exponentBias) << exponentShift;
+        double scale;
+        std::memcpy (&scale, &scaleBits, sizeof scale);
+        const double stepUnits = step * scale;
+
+        if (! (stepUnits < gridLimit))
+            return 0;
+
+        const auto wholeUnits = (std::int64_t) stepUnits;
+        const double fraction = stepUnits - (double) wholeUnits;
+
+        if (fraction == 0.5)
+            return 0;
+
+        const std::int64_t roundedUnits = fraction > 0.5 ? wholeUnits + 1 : wholeUnits;
+
+        // Above the bottom by more than one grid unit after every subtraction, the exact difference stays more
+        // than half a unit above the bottom and rounds on this binade's grid.
+        const auto unitsAboveBottom = (std::int64_t) ((value - bottom) * scale);
+
+        if (unitsAboveBottom < 1)
+            return 0;
+
+        const std::int64_t most = roundedUnits == 0 ? maxSteps : (unitsAboveBottom - 1) / roundedUnits;
+        roundedStep = (double) roundedUnits / scale;
+        return (int) std::min ((std::int64_t) maxSteps, most);
     }
 } // namespace ExactSteps
