@@ -161,9 +161,10 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             }
 
             bool anyFinished = false;
+            TrackVoice::TrackRun trackRun (track, left, right, runLength);
 
             for (auto& voice : track.voices)
-                anyFinished = voice.renderRun (left, right, runLength) || anyFinished;
+                anyFinished = voice.renderRun (trackRun) || anyFinished;
 
             if (anyFinished)
                 track.voices.removeFinished();
