@@ -70,16 +70,49 @@ TEST (AudioBlock, BeforeTheDataFolderLoadsTheBlockIsLeftAlone)
 
 TEST (AudioBlock, OutputIsWrittenNotAdded)
 {
-    ProcessorHarness harness;
-    juce::AudioBuffer<float> buffer (2, 128);
+    // Silence, and a voice's samples, replace what the host's buffer held.
+    for (const bool withVoice : { false, true })
+    {
+        ProcessorHarness harness;
+        juce::AudioBuffer<float> buffer (2, 128);
 
-    for (int channel = 0; channel < 2; ++channel)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, 128);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, 128);
 
-    juce::MidiBuffer midi;
-    harness->processBlock (buffer, midi);
+        if (withVoice)
+        {
+            harness.addSound (0, constantSound());
+            addVoice (harness->sequencer.tracks[0], *harness, 0);
+        }
 
-    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+        juce::MidiBuffer midi;
+        harness->processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_EQ (buffer.getMagnitude (channel, 0, 128), withVoice ? constantLevel : 0.0f) << channel;
+            EXPECT_EQ (juce::FloatVectorOperations::findMinimum (buffer.getReadPointer (channel), 128),
+                       withVoice ? constantLevel : 0.0f)
+                << channel;
+        }
+    }
+}
+
+TEST (AudioBlock, TheOutputTimeIsTakenAtTheFirstBlockAndThenEveryHundredthOfASecondOfAudio)
+{
+    ProcessorHarness harness (48000.0, 64);
+    harness.processBlock (64);
+    EXPECT_NE (harness->lastOutputBlockTime.load(), 0u);
+
+    // A time long past stays until 480 samples of audio have played since the last reading.
+    harness->lastOutputBlockTime = 1;
+
+    for (int block = 0; block < 7; ++block)
+        harness.processBlock (64);
+
+    EXPECT_EQ (harness->lastOutputBlockTime.load(), 1u);
+    harness.processBlock (64);
+    EXPECT_GT (harness->lastOutputBlockTime.load(), 1u);
 }
 
 TEST (AudioBlock, WithTwoOutputChannelsOnlyTheFirstBusIsHeard)
