@@ -98,16 +98,18 @@ TEST (AudioBlock, OutputIsWrittenNotAdded)
     }
 }
 
-TEST (AudioBlock, TheOutputTimeIsTakenAtTheFirstBlockAndThenEveryHundredthOfASecondOfAudio)
+TEST (AudioBlock, TheOutputTimeIsTakenAtTheFirstBlockAndThenEveryTenthOfASecondOfAudio)
 {
+    static_assert (PeloxKvt1AudioProcessor::outputTimeInterval == 0.1);
+    constexpr int blocksInATenth = 75; // of 64 samples at 48 kHz
     ProcessorHarness harness (48000.0, 64);
     harness.processBlock (64);
     EXPECT_NE (harness->lastOutputBlockTime.load(), 0u);
 
-    // A time long past stays until 480 samples of audio have played since the last reading.
+    // A time long past stays until a tenth of a second of audio has played since the last reading.
     harness->lastOutputBlockTime = 1;
 
-    for (int block = 0; block < 7; ++block)
+    for (int block = 0; block < blocksInATenth - 1; ++block)
         harness.processBlock (64);
 
     EXPECT_EQ (harness->lastOutputBlockTime.load(), 1u);

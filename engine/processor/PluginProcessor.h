@@ -225,7 +225,7 @@ public:
 
     /** Seconds of audio between two readings of the time into lastOutputBlockTime, and the samples played since
         the last one. [audio thread] */
-    static constexpr double outputTimeInterval = 0.01;
+    static constexpr double outputTimeInterval = 0.1;
     int samplesSinceOutputTime = 0;
 
     /** True when an audio device has played a block with outputs lately, so a transport request would be served

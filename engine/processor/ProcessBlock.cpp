@@ -24,8 +24,9 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     midiOutBuffer.clear();
     const float currentRate = (float) getSampleRate();
 
-    // The time is read once every outputTimeInterval of audio, and at the first block after it was cleared:
-    // the message thread asks only whether a block came within outputBlockTimeout, far longer.
+    // The time is read once every outputTimeInterval of audio (a clock read costs more than the rest of a small
+    // block's fixed work), and at the first block after it was cleared: the message thread asks only whether a
+    // block came within outputBlockTimeout, far longer.
     if (buffer.getNumChannels() > 0 && getTotalNumOutputChannels() > 0)
     {
         samplesSinceOutputTime += buffer.getNumSamples();
