@@ -4,8 +4,6 @@
 #include "engine/sequencer/Sequencer.h"
 #include "engine/sequencer/TrackVoice.h"
 
-#include <cmath>
-
 namespace
 {
     constexpr float envelopeRate = 0.001f;   // attack and decay steps per sample at the slowest setting

@@ -5,8 +5,6 @@
 #include "engine/sequencer/Sequencer.h"
 #include "engine/sequencer/TrackVoice.h"
 
-#include <cmath>
-
 namespace
 {
     /** Gain factors of a pan position: the centre keeps both sides at full gain, a hard pan silences one.
