@@ -91,6 +91,32 @@ namespace
         }
     }
 
+    /** Voices at other speeds through every path a voice can take: speeds whose positions carry many fractional
+        bits (0.3, 1.1, 0.55) and ones that skip frames, attacks and decays, looped sounds fading out within a
+        few seconds, and pans on every sound. */
+    void setUpSpeedsWithEnvelopesAndLoops (PeloxKvt1AudioProcessor& processor)
+    {
+        RenderPatterns::setUpSpeedsPattern (processor);
+        constexpr float speeds[EngineLimits::numTracks] = { 0.3f, 1.1f, 2.7f, 0.55f, 0.75f, 1.25f, 3.9f, 0.9f };
+
+        for (int t = 0; t < EngineLimits::numTracks; ++t)
+        {
+            auto& track = processor.sequencer.tracks[t];
+            track.speed = speeds[t];
+            track.attack = t % 3 == 0 ? 0.4f : 0.0f;
+            track.decay = t % 3 == 1 ? 0.85f : 1.0f;
+            track.volume = 0.6f + 0.1f * (float) t;
+
+            for (size_t s = 0; s < track.sounds.size(); ++s)
+            {
+                auto& sound = *track.sounds[s];
+                sound.looped = (t + (int) s) % 2 == 0;
+                sound.loopDecay = 0.5f;
+                sound.pan = 0.2f * (float) s - 0.1f;
+            }
+        }
+    }
+
     juce::String hex (juce::uint64 value)
     {
         return "0x" + juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 16) + "ull";
@@ -109,6 +135,10 @@ TEST (GoldenRender, BenchmarkPatternsRenderBitForBit)
         { "dense 44.1 kHz", RenderPatterns::setUpDensePattern, 44100.0, oddBlock, 18.0, 0x13fd7f4b0c919268ull },
         { "dense 48 kHz", RenderPatterns::setUpDensePattern, 48000.0, oddBlock, 5.0, 0xee2fcf33e486ee2eull },
         { "dense with gains 44.1 kHz", setUpDenseWithGains, 44100.0, oddBlock, 5.0, 0xcc1594349f757bcbull },
+        { "speeds 44.1 kHz", RenderPatterns::setUpSpeedsPattern, 44100.0, oddBlock, 6.0, 0xaf981765c6e71665ull },
+        { "speeds 48 kHz", RenderPatterns::setUpSpeedsPattern, 48000.0, oddBlock, 6.0, 0xde3f8cf18bb1d528ull },
+        { "speeds with envelopes and loops 48 kHz", setUpSpeedsWithEnvelopesAndLoops, 48000.0, oddBlock, 8.0,
+          0x04f16ebae0b66447ull },
     };
 
     for (const auto& golden : cases)

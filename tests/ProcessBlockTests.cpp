@@ -70,16 +70,51 @@ TEST (AudioBlock, BeforeTheDataFolderLoadsTheBlockIsLeftAlone)
 
 TEST (AudioBlock, OutputIsWrittenNotAdded)
 {
-    ProcessorHarness harness;
-    juce::AudioBuffer<float> buffer (2, 128);
+    // Silence, and a voice's samples, replace what the host's buffer held.
+    for (const bool withVoice : { false, true })
+    {
+        ProcessorHarness harness;
+        juce::AudioBuffer<float> buffer (2, 128);
 
-    for (int channel = 0; channel < 2; ++channel)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, 128);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, 128);
 
-    juce::MidiBuffer midi;
-    harness->processBlock (buffer, midi);
+        if (withVoice)
+        {
+            harness.addSound (0, constantSound());
+            addVoice (harness->sequencer.tracks[0], *harness, 0);
+        }
 
-    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+        juce::MidiBuffer midi;
+        harness->processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_EQ (buffer.getMagnitude (channel, 0, 128), withVoice ? constantLevel : 0.0f) << channel;
+            EXPECT_EQ (juce::FloatVectorOperations::findMinimum (buffer.getReadPointer (channel), 128),
+                       withVoice ? constantLevel : 0.0f)
+                << channel;
+        }
+    }
+}
+
+TEST (AudioBlock, TheOutputTimeIsTakenAtTheFirstBlockAndThenEveryTenthOfASecondOfAudio)
+{
+    static_assert (PeloxKvt1AudioProcessor::outputTimeInterval == 0.1);
+    constexpr int blocksInATenth = 75; // of 64 samples at 48 kHz
+    ProcessorHarness harness (48000.0, 64);
+    harness.processBlock (64);
+    EXPECT_NE (harness->lastOutputBlockTime.load(), 0u);
+
+    // A time long past stays until a tenth of a second of audio has played since the last reading.
+    harness->lastOutputBlockTime = 1;
+
+    for (int block = 0; block < blocksInATenth - 1; ++block)
+        harness.processBlock (64);
+
+    EXPECT_EQ (harness->lastOutputBlockTime.load(), 1u);
+    harness.processBlock (64);
+    EXPECT_GT (harness->lastOutputBlockTime.load(), 1u);
 }
 
 TEST (AudioBlock, WithTwoOutputChannelsOnlyTheFirstBusIsHeard)

@@ -136,4 +136,28 @@ namespace RenderPatterns
                 byte = 100;
         }
     }
+
+    /** Every voice interpolates: tracks at speeds 0.75 and 1.25, the second half of them reversed, each with a
+        mono and a stereo sound, hit on every half of every step. No envelope, loop or pan moves a gain during a
+        voice, so what a voice costs is its reading and interpolating. */
+    inline void setUpSpeedsPattern (PeloxKvt1AudioProcessor& processor)
+    {
+        constexpr const char* files[] = { "Kick.wav", "Snare.wav",   "Hat Open.wav", "Clap.wav",
+                                          "Rim.wav",  "Tom Mid.wav", "Shaker.wav",   "Cowbell.wav" };
+        constexpr int numFiles = (int) std::size (files);
+
+        for (int t = 0; t < EngineLimits::numTracks; ++t)
+        {
+            auto& track = processor.sequencer.tracks[t];
+            track.speed = t % 2 == 0 ? 0.75f : 1.25f;
+            track.reverse = t >= EngineLimits::numTracks / 2;
+            track.pan = (float) (t - 4) / 8.0f;
+            track.sounds.push_back (kitSound (files[t]));
+            track.sounds.push_back (kitSound (files[(t + 3) % numFiles], files[(t + 5) % numFiles]));
+            track.sounds.back()->volume = 0.7f;
+
+            for (auto& byte : track.steps.bytes)
+                byte = 90;
+        }
+    }
 } // namespace RenderPatterns

@@ -149,6 +149,59 @@ TEST (VoiceRuns, RunsRenderWhatSingleSamplesRender)
               v.looped = true;
               v.startPosition = 3.3;
           } },
+        { "slower, looped and fading, stereo",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 131;
+              v.numChannels = 2;
+              v.speed = 0.75f;
+              v.looped = true;
+              v.loopDecay = 0.8f;
+          } },
+        { "reverse, faster, looped and fading out within a run",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 89;
+              v.speed = 1.25f;
+              v.reverse = true;
+              v.looped = true;
+              v.loopDecay = 1.0f;
+          } },
+        { "a speed with many fractional bits, reverse, looped",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 203;
+              v.numChannels = 2;
+              v.speed = 0.3f;
+              v.reverse = true;
+              v.looped = true;
+              v.trackPan = 0.4f;
+          } },
+        { "a speed with many fractional bits, attack",
+          [] (VoiceSetUp& v)
+          {
+              v.numFrames = 3000;
+              v.speed = 1.1f;
+              v.attack = 0.6f;
+              v.decay = 0.9f;
+          } },
+        // A start whose fractional bits lie below those the sound's length leaves exact: every step rounds.
+        { "fractional start at another speed",
+          [] (VoiceSetUp& v)
+          {
+              v.speed = 0.75f;
+              v.startPosition = 3.3;
+          } },
+        { "fractional start at another speed, reverse and fading",
+          [] (VoiceSetUp& v)
+          {
+              v.numChannels = 2;
+              v.speed = 1.25f;
+              v.reverse = true;
+              v.looped = true;
+              v.loopDecay = 0.7f;
+              v.startPosition = 450.6;
+          } },
         { "second bus",
           [] (VoiceSetUp& v)
           {

@@ -223,6 +223,11 @@ public:
     /** How long a running device may go between two blocks: longer than any block a device plays. */
     static constexpr juce::uint32 outputBlockTimeout = 2000;
 
+    /** Seconds of audio between two readings of the time into lastOutputBlockTime, and the samples played since
+        the last one. [audio thread] */
+    static constexpr double outputTimeInterval = 0.1;
+    int samplesSinceOutputTime = 0;
+
     /** True when an audio device has played a block with outputs lately, so a transport request would be served
         and heard. Only the standalone program owns its device; in other hosts this is always true. [message
         thread] */

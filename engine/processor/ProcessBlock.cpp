@@ -22,10 +22,23 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
 
     midiOutBuffer.clear();
+    const float currentRate = (float) getSampleRate();
 
+    // The time is read once every outputTimeInterval of audio (a clock read costs more than the rest of a small
+    // block's fixed work), and at the first block after it was cleared: the message thread asks only whether a
+    // block came within outputBlockTimeout, far longer.
     if (buffer.getNumChannels() > 0 && getTotalNumOutputChannels() > 0)
-        lastOutputBlockTime.store (juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter()),
-                                   std::memory_order_relaxed);
+    {
+        samplesSinceOutputTime += buffer.getNumSamples();
+
+        if (samplesSinceOutputTime >= (double) currentRate * outputTimeInterval ||
+            lastOutputBlockTime.load (std::memory_order_relaxed) == 0)
+        {
+            lastOutputBlockTime.store (juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter()),
+                                       std::memory_order_relaxed);
+            samplesSinceOutputTime = 0;
+        }
+    }
 
     if (clearAllSoundsRequest.load())
         serveClearAllRequest();
@@ -33,7 +46,8 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (loopDecayRequests.load() != 0)
         serveLoopDecayRequests();
 
-    if (auto currentRate = (float) getSampleRate(); currentRate > 0.0f)
+    // Stored only when it changed: a store for every block would cost a locked exchange each.
+    if (currentRate > 0.0f && currentRate != sampleRate.load (std::memory_order_relaxed))
         sampleRate.store (currentRate);
 
     if (auto* playHead = getPlayHead())
@@ -47,7 +61,12 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (int channel = 0; channel < numOutputs; ++channel)
         outputChannels[channel] = buffer.getWritePointer (channel);
 
-    switch ((TransportRequest) transportRequest.exchange ((int) TransportRequest::none))
+    // Most blocks find no request: a load spares them the exchange.
+    const auto request = transportRequest.load (std::memory_order_relaxed) == (int) TransportRequest::none
+                             ? TransportRequest::none
+                             : (TransportRequest) transportRequest.exchange ((int) TransportRequest::none);
+
+    switch (request)
     {
         case TransportRequest::start: sequencer.start(); break;
         case TransportRequest::stop: sequencer.stop(); break;
@@ -62,9 +81,10 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto midiEnd = midiMessages.cend();
     const int numSamples = buffer.getNumSamples();
 
+    // The channels of the buses that reach the output are mixed straight into it; the others into busRuns.
     float* runChannels[EngineLimits::numBusChannels];
 
-    for (int channel = 0; channel < EngineLimits::numBusChannels; ++channel)
+    for (int channel = numOutputs; channel < EngineLimits::numBusChannels; ++channel)
         runChannels[channel] = busRuns[channel];
 
     // The block goes in runs. A run's first sample takes its MIDI events, advances the clock with its hits and
@@ -141,6 +161,9 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
         const int runLength = runEnd - runStart;
 
+        for (int channel = 0; channel < numOutputs; ++channel)
+            runChannels[channel] = outputChannels[channel] + runStart;
+
         // Only the buses some track plays into are cleared and mixed; the others stay silent for the run.
         bool busInUse[EngineLimits::numBuses] {};
 
@@ -161,21 +184,18 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             }
 
             bool anyFinished = false;
+            TrackVoice::TrackRun trackRun (track, left, right, runLength);
 
             for (auto& voice : track.voices)
-                anyFinished = voice.renderRun (left, right, runLength) || anyFinished;
+                anyFinished = voice.renderRun (trackRun) || anyFinished;
 
             if (anyFinished)
                 track.voices.removeFinished();
         }
 
         for (int channel = 0; channel < numOutputs; ++channel)
-        {
-            if (busInUse[channel / 2])
-                std::copy (runChannels[channel], runChannels[channel] + runLength, outputChannels[channel] + runStart);
-            else
-                std::fill (outputChannels[channel] + runStart, outputChannels[channel] + runStart + runLength, 0.0f);
-        }
+            if (! busInUse[channel / 2])
+                std::fill (runChannels[channel], runChannels[channel] + runLength, 0.0f);
 
         for (int channel = 0; channel < EngineLimits::numBusChannels; ++channel)
             busAccumulators[channel] = busInUse[channel / 2] ? runChannels[channel][runLength - 1] : 0.0f;

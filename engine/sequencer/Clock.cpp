@@ -6,6 +6,7 @@
 // is only ever stored in range.
 
 #include "engine/processor/PluginProcessor.h"
+#include "engine/sequencer/ExactSteps.h"
 
 #include <cmath>
 
@@ -57,6 +58,33 @@ namespace
         of the single steps. */
     int stepPhase (double& phase, double limit, int maxSteps) noexcept
     {
+        if (maxSteps <= 0)
+            return 0;
+
+        // Mostly no step rounds at all: the phase left over from the last tick carries no bits below those a
+        // phase up to the limit keeps. Then the steps up to the limit are one addition.
+        if (ExactSteps::sumsAreExact (phase, 1.0, juce::jmax (phase, limit) + 2.0))
+        {
+            if (phase + maxSteps < limit)
+            {
+                phase += maxSteps;
+                return maxSteps;
+            }
+
+            // The first n with phase + n >= limit; the estimate from the rounded difference is corrected with
+            // exact sums.
+            int n = juce::jlimit (1, maxSteps, (int) juce::jmin (limit - phase, 1.0e9) + 1);
+
+            while (n > 1 && phase + (n - 1) >= limit)
+                --n;
+
+            while (phase + n < limit)
+                ++n;
+
+            phase += n;
+            return n;
+        }
+
         int taken = 0;
 
         while (taken < maxSteps)

@@ -28,6 +28,12 @@ struct TrackVoice
         track's output bus already. [audio thread] */
     bool renderRun (float* busLeft, float* busRight, int numSamples) noexcept;
 
+    class TrackRun;
+
+    /** The same for one of the track's voices after another: the track's parameters, and those of the sound
+        the last voice played, are read once into the TrackRun for all of them. [audio thread] */
+    bool renderRun (TrackRun& run) noexcept;
+
     /** The looped flag of the voice's sound; false when the index lies outside the track's list. */
     bool isLooped() const noexcept;
 
@@ -35,6 +41,9 @@ struct TrackVoice
 
     /** The loop fade per sample of a looped sound whose loop decay is loopDecay (0..1). */
     static double loopDecayStepFor (double loopDecay) noexcept;
+
+    /** The level's step per sample of a decay setting below 1 (a negative number). */
+    static float decayStepFor (float decay) noexcept;
 
     static constexpr double finishedPosition = -1.0;
 
@@ -56,7 +65,7 @@ private:
     struct RunParameters
     {
         const float* left;
-        const float* right;
+        const float* right; // the same as left for a mono sound
         float* busLeft;
         float* busRight;
         int numFrames, numSamples;
@@ -66,6 +75,29 @@ private:
         float soundPanLeft = 1.0f, soundPanRight = 1.0f, trackPanLeft = 1.0f, trackPanRight = 1.0f;
     };
 
+public:
+    /** One run of one track's voices: what they read from the track, and from the sound the last of them
+        played, read once. Made on the stack of the audio thread for each run. */
+    class TrackRun
+    {
+    public:
+        TrackRun (const SequencerTrack& track, float* busLeft, float* busRight, int numSamples) noexcept;
+
+    private:
+        friend struct TrackVoice;
+
+        /** Makes the parameters those of the track's sound at this index; false when it cannot play. */
+        bool takeSound (int index) noexcept;
+
+        const SequencerTrack& track;
+        RunParameters parameters;
+        bool reverse;
+        bool movable;          // the speed is above 0: a voice that cannot move would sit on one sample for ever
+        int soundTaken = -1;   // the sound the parameters hold
+        bool playable = false; // whether that sound has frames to play
+    };
+
+private:
     /** The voice's state while a run works on it, in locals: the compiler cannot keep members in registers
         across the stores into the bus. */
     struct RunState
@@ -85,8 +117,6 @@ private:
         bool passedEnd = false;
     };
 
-    bool renderInto (float* left, float* right, int numSamples) noexcept;
-
     template <bool reverse, bool unitSpeed> bool renderLoop (const RunParameters& run) noexcept;
 
     // The stretches of a run: `length` samples from bus sample `start`, reading the sound from frame
@@ -97,6 +127,8 @@ private:
     template <bool reverse>
     StretchEnd mixFadingStretch (const RunParameters& run, RunState& state, int start, int firstIndex,
                                  int length) const noexcept;
+    template <bool reverse, bool fading>
+    StretchEnd mixInterpolatedStretch (const RunParameters& run, RunState& state, int start, int length) const noexcept;
     template <bool reverse, bool unitSpeed, bool envelope, bool fading>
     StretchEnd mixStretch (const RunParameters& run, RunState& state, int start, int firstIndex,
                            int length) const noexcept;
