@@ -490,11 +490,14 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
 
         // The panel's window and the flash windows were under it: without a compositor the X server does not
         // always ask for them again, and a window left unpainted keeps showing the interface that covered it.
-        getTopLevelComponent()->repaint();
-
-        for (auto& flashWindow : processor.flashWindows)
-            if (flashWindow != nullptr)
-                flashWindow->repaint();
+        // The window system takes the full-screen window away after this returns, and a paint made before that
+        // can land under it: they are painted once more when it has surely gone.
+        repaintUncoveredWindows();
+        juce::Timer::callAfterDelay (uncoveredRepaintDelayMs,
+                                     [safe = juce::Component::SafePointer<PeloxKvt1AudioProcessorEditor> (this)] {
+                                         if (safe != nullptr)
+                                             safe->repaintUncoveredWindows();
+                                     });
     }
 
     if (rebuildInterfaceRequest.load())
@@ -655,4 +658,13 @@ void PeloxKvt1AudioProcessorEditor::keepWindowOnItsDisplay()
 
     if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds()))
         window->setBounds (window->getBounds().constrainedWithin (display->userArea));
+}
+
+void PeloxKvt1AudioProcessorEditor::repaintUncoveredWindows()
+{
+    getTopLevelComponent()->repaint();
+
+    for (auto& flashWindow : ownerProcessor->flashWindows)
+        if (flashWindow != nullptr)
+            flashWindow->repaint();
 }

@@ -115,6 +115,11 @@ public:
         FullScreenWindow::refusedCloseMinimumMs. */
     void closeFullScreenWindow();
 
+    /** Paints the main window and the flash windows again: they were under the full-screen window, and without a
+        compositor the window system does not always ask for them once it has gone. */
+    void repaintUncoveredWindows();
+    static constexpr int uncoveredRepaintDelayMs = 300; // well after the window system took the window away
+
     /** Play and Space: starts or stops the sequencer. While no audio device plays, nothing is asked of the
         engine (a request would wait and start the transport by itself once audio runs); the status overlay says
         so and where to choose a device instead. */
