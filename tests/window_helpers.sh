@@ -341,12 +341,21 @@ click_in() {
 # command succeeds, checked for 10 s after each click, the window read afresh before each: on a loaded machine a
 # click can reach a window before it takes clicks. Three clicks at most.
 click_in_until() {
-    local title=$1 low=$2 high=$3 dx=$4 dy=$5
+    local action
+    printf -v action 'click_in %q %q %q %q %q' "$1" "$2" "$3" "$4" "$5"
     shift 5
+    act_until "$action" "$@"
+}
+
+# act_until <action> <command...>: runs the action (shell text) until the command succeeds, checked for 10 s after
+# each time; three times at most. An action that fails (a window gone meanwhile) ends the tries with the command's
+# own answer: it may hold by now.
+act_until() {
+    local action=$1
+    shift
     for _ in 1 2 3; do
         "$@" && return 0
-        # A window that went meanwhile cannot be clicked: the command may hold by now.
-        click_in "$title" "$low" "$high" "$dx" "$dy" || { "$@"; return; }
+        eval "$action" || { "$@"; return; }
         local deadline=$((SECONDS + 10))
         while [ "$SECONDS" -lt "$deadline" ]; do
             "$@" && return 0
@@ -427,19 +436,10 @@ press_settings_ok() {
 # the keyboard to the window under the pointer), then the key pressed until the command succeeds, checked for 10 s
 # after each press; three presses at most.
 key_until() {
-    local key=$1 title=$2
+    local action
+    printf -v action 'aim_at %q 100 "" 4 4 || true; xdotool key %q || true' "$2" "$1"
     shift 2
-    for _ in 1 2 3; do
-        "$@" && return 0
-        aim_at "$title" 100 "" 4 4 || true
-        xdotool key "$key"
-        local deadline=$((SECONDS + 10))
-        while [ "$SECONDS" -lt "$deadline" ]; do
-            "$@" && return 0
-            sleep 0.1
-        done
-    done
-    "$@"
+    act_until "$action" "$@"
 }
 
 # CPU use of a running program, per thread, from /proc.
