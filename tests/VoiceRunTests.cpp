@@ -202,6 +202,36 @@ TEST (VoiceRuns, RunsRenderWhatSingleSamplesRender)
               v.loopDecay = 0.7f;
               v.startPosition = 450.6;
           } },
+        // A fading voice's gain takes the sound's pan factors only when the sound is panned.
+        { "fading, the track panned, the sound centred",
+          [] (VoiceSetUp& v)
+          {
+              v.numChannels = 2;
+              v.looped = true;
+              v.loopDecay = 0.5f;
+              v.trackPan = -0.35f;
+              v.soundVolume = 1.25f;
+              v.velocity = 0.8f;
+          } },
+        { "fading, reversed, the sound and the track panned",
+          [] (VoiceSetUp& v)
+          {
+              v.reverse = true;
+              v.looped = true;
+              v.loopDecay = 0.5f;
+              v.soundPan = -0.3f;
+              v.trackPan = 0.6f;
+          } },
+        { "fading at another speed, the sound and the track panned",
+          [] (VoiceSetUp& v)
+          {
+              v.numChannels = 2;
+              v.speed = 1.25f;
+              v.looped = true;
+              v.loopDecay = 0.4f;
+              v.soundPan = 0.7f;
+              v.trackPan = -0.2f;
+          } },
         { "second bus",
           [] (VoiceSetUp& v)
           {
@@ -269,6 +299,15 @@ TEST (VoiceRuns, RunsRenderWhatSingleSamplesRender)
 
                 if (single.isFinished())
                     break;
+
+                // At speed 1 a sample is the frame times the gains the voice reports, whatever path mixed it.
+                if (setUp.speed == 1.0f)
+                {
+                    const int bus = 2 * setUp.outputBus;
+                    ASSERT_EQ (accumulators[bus], single.currentLeft * single.gainLeft) << where << ", sample " << s;
+                    ASSERT_EQ (accumulators[bus + 1], single.currentRight * single.gainRight)
+                        << where << ", sample " << s;
+                }
             }
 
             ASSERT_EQ (runReported, singleReported) << where;

@@ -4,7 +4,6 @@
 // multiplication and one addition with the same result, bit for bit. Used where the engine advances a position
 // or a phase sample by sample and would rather not. [any thread]
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -94,8 +93,21 @@ namespace ExactSteps
         if (unitsAboveBottom < 1)
             return 0;
 
-        const std::int64_t most = roundedUnits == 0 ? maxSteps : (unitsAboveBottom - 1) / roundedUnits;
-        roundedStep = (double) roundedUnits / scale;
-        return (int) std::min ((std::int64_t) maxSteps, most);
+        // A fade asks for a few dozen steps of a binade that holds thousands: the division is needed only near
+        // its bottom.
+        const std::int64_t room = unitsAboveBottom - 1;
+        std::int64_t wanted = 0;
+        int steps = maxSteps;
+
+        if (roundedUnits != 0 && (__builtin_mul_overflow (roundedUnits, (std::int64_t) maxSteps, &wanted) ||
+                                  wanted > room))
+            steps = (int) (room / roundedUnits);
+
+        // A grid unit, 2^(e - 52), is a normal double: the product is exact, as a division by scale would be.
+        const std::uint64_t unitBits = (std::uint64_t) (exponent - exponentShift + exponentBias) << exponentShift;
+        double unit;
+        std::memcpy (&unit, &unitBits, sizeof unit);
+        roundedStep = (double) roundedUnits * unit;
+        return steps;
     }
 } // namespace ExactSteps

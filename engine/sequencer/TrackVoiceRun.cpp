@@ -18,8 +18,45 @@ namespace
         leftFactor = 2.0f * juce::jlimit (0.0f, 0.5f, 1.0f - (pan + 1.0f) * 0.5f);
     }
 
+    /** The factors of a voice's gain in the order one sample multiplies them: the level's gain (track volume
+        times level), then the loop fade, the velocity, the sound volume, and each side's two pan factors. */
+    struct GainFactors
+    {
+        float levelGain, velocity, soundVolume, soundPanLeft, soundPanRight, trackPanLeft, trackPanRight;
+
+        /** A sound panned to the centre has factors of exactly 1 on both sides. */
+        bool soundCentred() const noexcept { return soundPanLeft == 1.0f && soundPanRight == 1.0f; }
+    };
+
+    /** One side's gain: the voice's gain times the sound's pan factor, then the track's. A centred sound's factor
+        of 1 is left out, which changes no bit and spares a multiplication every sample. */
+    template <bool soundCentred> float sideGain (float gain, float soundPan, float trackPan) noexcept
+    {
+        return soundCentred ? gain * trackPan : gain * soundPan * trackPan;
+    }
+
+    /** Adds count samples at speed 1 from left and right (read backwards when reverse), each with the gain of its
+        fade. */
+    template <bool reverse, bool soundCentred>
+    void mixFadedSamples (const float* __restrict left, const float* __restrict right, float* __restrict busLeft,
+                          float* __restrict busRight, const float* __restrict fades, int count,
+                          const GainFactors factors) noexcept
+    {
+        const float levelGain = factors.levelGain, velocity = factors.velocity, soundVolume = factors.soundVolume;
+        const float soundPanLeft = factors.soundPanLeft, soundPanRight = factors.soundPanRight;
+        const float trackPanLeft = factors.trackPanLeft, trackPanRight = factors.trackPanRight;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const float gain = levelGain * fades[j] * velocity * soundVolume;
+            busLeft[j] += (reverse ? left[-j] : left[j]) * sideGain<soundCentred> (gain, soundPanLeft, trackPanLeft);
+            busRight[j] +=
+                (reverse ? right[-j] : right[j]) * sideGain<soundCentred> (gain, soundPanRight, trackPanRight);
+        }
+    }
+
     /** Samples the fading stretches hand from the fade to the mixing at a time. */
-    constexpr int fadeChunk = 64;
+    constexpr int fadeChunk = 256;
 
     /** Takes the loop fade down by loopStep once per sample for up to count samples, writing the fade of each
         sample as a float. Returns the samples faded before the fade fell below 0 (count when it did not); the
@@ -337,11 +374,10 @@ template <bool reverse>
 TrackVoice::StretchEnd TrackVoice::mixFadingStretch (const RunParameters& run, RunState& state, int start, int ip,
                                                      int length) const noexcept
 {
-    const float levelGain = run.trackVolume * state.lvl; // the first product of the gain, the same at every sample
-    const float soundVolume = run.soundVolume;
-    const float voiceVelocity = velocity;
-    const float soundPanLeft = run.soundPanLeft, soundPanRight = run.soundPanRight;
-    const float trackPanLeft = run.trackPanLeft, trackPanRight = run.trackPanRight;
+    // The level's gain (track volume times level) is the first product of the gain, the same at every sample.
+    const GainFactors factors { run.trackVolume * state.lvl, velocity,         run.soundVolume,  run.soundPanLeft,
+                                run.soundPanRight,           run.trackPanLeft, run.trackPanRight };
+    const bool soundCentred = factors.soundCentred();
     const double loopStep = state.loopStep;
     double gainOfLoop = state.gainOfLoop;
     float fades[fadeChunk];
@@ -351,24 +387,22 @@ TrackVoice::StretchEnd TrackVoice::mixFadingStretch (const RunParameters& run, R
         const int chunk = juce::jmin (fadeChunk, length - done);
         const int faded = fadeLoopGain (gainOfLoop, loopStep, fades, chunk);
         const int offset = reverse ? -done : done;
-        const float* __restrict const left = run.left + ip + offset;
-        const float* __restrict const right = run.right + ip + offset;
-        float* __restrict const busLeft = run.busLeft + start + done;
-        float* __restrict const busRight = run.busRight + start + done;
+        const float* const left = run.left + ip + offset;
+        const float* const right = run.right + ip + offset;
+        float* const busLeft = run.busLeft + start + done;
+        float* const busRight = run.busRight + start + done;
 
-        for (int j = 0; j < faded; ++j)
-        {
-            const float gain = levelGain * fades[j] * voiceVelocity * soundVolume;
-            busLeft[j] += (reverse ? left[-j] : left[j]) * (gain * soundPanLeft * trackPanLeft);
-            busRight[j] += (reverse ? right[-j] : right[j]) * (gain * soundPanRight * trackPanRight);
-        }
+        if (soundCentred)
+            mixFadedSamples<reverse, true> (left, right, busLeft, busRight, fades, faded, factors);
+        else
+            mixFadedSamples<reverse, false> (left, right, busLeft, busRight, fades, faded, factors);
 
         if (faded > 0)
         {
             const int last = reverse ? -(faded - 1) : faded - 1;
-            const float gain = levelGain * fades[faded - 1] * voiceVelocity * soundVolume;
-            state.gl = gain * soundPanLeft * trackPanLeft;
-            state.gr = gain * soundPanRight * trackPanRight;
+            const float gain = factors.levelGain * fades[faded - 1] * factors.velocity * factors.soundVolume;
+            state.gl = gain * factors.soundPanLeft * factors.trackPanLeft;
+            state.gr = gain * factors.soundPanRight * factors.trackPanRight;
             state.cl = left[last];
             state.cr = right[last];
         }
@@ -395,13 +429,6 @@ TrackVoice::StretchEnd TrackVoice::mixFadingStretch (const RunParameters& run, R
     chunk of samples, as at speed 1. */
 namespace
 {
-    /** The factors of a voice's gain in the order one sample multiplies them: the level's gain (track volume
-        times level), then the loop fade, the velocity, the sound volume, and each side's two pan factors. */
-    struct GainFactors
-    {
-        float levelGain, velocity, soundVolume, soundPanLeft, soundPanRight, trackPanLeft, trackPanRight;
-    };
-
     /** Adds count interpolated samples from position first on, in steps of step, with the gains gainLeft and
         gainRight, or with the gains of the fades when fades is not null. */
     template <bool stereo>
@@ -421,7 +448,7 @@ namespace
         }
     }
 
-    template <bool stereo>
+    template <bool stereo, bool soundCentred>
     void mixInterpolatedFading (const float* __restrict left, const float* __restrict right, float* __restrict busLeft,
                                 float* __restrict busRight, double first, double step, int count,
                                 const float* __restrict fades, GainFactors f) noexcept
@@ -434,8 +461,8 @@ namespace
             const float fraction = (float) (pos - ip);
             const float leftValue = (1.0f - fraction) * left[ip] + left[ip + 1] * fraction;
             const float rightValue = stereo ? (1.0f - fraction) * right[ip] + right[ip + 1] * fraction : leftValue;
-            busLeft[j] += leftValue * (gain * f.soundPanLeft * f.trackPanLeft);
-            busRight[j] += rightValue * (gain * f.soundPanRight * f.trackPanRight);
+            busLeft[j] += leftValue * sideGain<soundCentred> (gain, f.soundPanLeft, f.trackPanLeft);
+            busRight[j] += rightValue * sideGain<soundCentred> (gain, f.soundPanRight, f.trackPanRight);
         }
     }
 } // namespace
@@ -464,12 +491,20 @@ TrackVoice::StretchEnd TrackVoice::mixInterpolatedStretch (const RunParameters& 
             float* const busLeft = run.busLeft + start + done;
             float* const busRight = run.busRight + start + done;
 
+            const double first = positionAt (done);
+
             if (stereo)
-                mixInterpolatedFading<true> (run.left, run.right, busLeft, busRight, positionAt (done), step, faded,
-                                             fades, factors);
+                factors.soundCentred()
+                    ? mixInterpolatedFading<true, true> (run.left, run.right, busLeft, busRight, first, step, faded,
+                                                         fades, factors)
+                    : mixInterpolatedFading<true, false> (run.left, run.right, busLeft, busRight, first, step, faded,
+                                                          fades, factors);
             else
-                mixInterpolatedFading<false> (run.left, run.right, busLeft, busRight, positionAt (done), step, faded,
-                                              fades, factors);
+                factors.soundCentred()
+                    ? mixInterpolatedFading<false, true> (run.left, run.right, busLeft, busRight, first, step, faded,
+                                                          fades, factors)
+                    : mixInterpolatedFading<false, false> (run.left, run.right, busLeft, busRight, first, step, faded,
+                                                           fades, factors);
 
             if (faded > 0)
             {
