@@ -13,5 +13,6 @@ inline std::unique_ptr<PeloxKvt1AudioProcessor> makeBenchProcessor (double sampl
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
     processor->settingsLoaded.store (true);
+    processor->audioThreadIsOwn.store (true); // as the program runs it
     return processor;
 }

@@ -3,8 +3,11 @@
 
 #include "MidiTestRig.h"
 #include "ProcessorHarness.h"
+#include "engine/processor/DenormalGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -142,6 +145,54 @@ TEST (AudioBlock, WithTwoOutputChannelsOnlyTheFirstBusIsHeard)
         EXPECT_EQ (output.getSample (0, 10), c.expectedLevel) << "bus " << c.outputBus;
         EXPECT_EQ (output.getSample (1, 10), c.expectedLevel) << "bus " << c.outputBus;
         EXPECT_EQ (track.voices.size(), 1) << "the voice plays on whichever bus";
+    }
+}
+
+TEST (AudioBlock, DenormalsAreFlushedAndOnlyTheProgramsOwnThreadKeepsTheFlags)
+{
+    struct Case
+    {
+        const char* name;
+        bool threadIsOwn, flagsSetBefore, flagsSetAfter;
+    };
+
+    const Case cases[] = {
+        { "a host's thread gets its register back", false, false, false },
+        { "a host's thread that set the flags keeps them", false, true, true },
+        { "the program's own thread keeps them from the first block", true, false, true },
+    };
+
+    constexpr float denormal = 1.0e-39f; // below the smallest normal float
+    ASSERT_NE (denormal, 0.0f);
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness;
+        harness->audioThreadIsOwn = c.threadIsOwn;
+        harness.addSound (0, ProcessorHarness::makeSound (2, 1000, [] (int, int) { return denormal; }));
+        addVoice (harness->sequencer.tracks[0], *harness, 0);
+
+        bool setBefore = false, setAfter = false;
+        float loudest = -1.0f;
+
+        // A thread of its own, so the test's thread keeps its register whatever the block leaves.
+        std::thread audioThread (
+            [&]
+            {
+                DenormalGuard::setFlags (c.flagsSetBefore);
+                setBefore = DenormalGuard::flagsAreSet();
+                juce::AudioBuffer<float> buffer (2, 64);
+                juce::MidiBuffer midi;
+                harness->processBlock (buffer, midi);
+                setAfter = DenormalGuard::flagsAreSet();
+                loudest = buffer.getMagnitude (0, 64);
+            });
+
+        audioThread.join();
+        EXPECT_EQ (setBefore, c.flagsSetBefore) << c.name;
+        EXPECT_EQ (setAfter, c.flagsSetAfter) << c.name;
+        EXPECT_EQ (loudest, 0.0f) << c.name << ": a denormal sample is read as 0";
+        EXPECT_EQ (harness->sequencer.tracks[0].voices.size(), 1) << c.name << ": the voice played";
     }
 }
 
@@ -368,11 +419,11 @@ TEST (AudioRequests, ASwapSwitchesTheBufferAndStopsEveryVoiceOfTheTrack)
     auto& swapped = *track.getSound (0);
     swapped.loadingSamples().setSize (1, 10);
     swapped.loadingSamples().clear();
-    swapped.swapRequest = true;
+    swapped.requestSwap();
     harness.processBlock (4);
 
     EXPECT_EQ (swapped.activeBuffer, 1);
-    EXPECT_FALSE (swapped.swapRequest.load());
+    EXPECT_FALSE (swapped.isSwapRequested());
     EXPECT_TRUE (track.voices.isEmpty());
     EXPECT_EQ (other.voices.size(), 1) << "other tracks play on";
     EXPECT_EQ (swapped.activeSamples().getNumSamples(), 10);
@@ -391,7 +442,7 @@ TEST (AudioRequests, AWaitThatGivesUpServesTheRequestsItself)
     harness.addSound (4, constantSound());
     harness.addSound (4, constantSound());
     auto& loaded = *harness->sequencer.tracks[3].sounds.emplace_back (constantSound());
-    loaded.swapRequest = true;
+    loaded.requestSwap();
 
     harness->removeSoundTrack = 0;
     harness->removeSoundIndex = 0;

@@ -131,7 +131,7 @@ TEST_F (SoundContainer, EveryLayoutAndStorageKindLoadsItsFrames)
 
         // The buffer being played and the swap flag are the caller's business.
         EXPECT_EQ (sound.activeBuffer, 1);
-        EXPECT_FALSE (sound.swapRequest.load());
+        EXPECT_FALSE (sound.isSwapRequested());
         EXPECT_EQ (sound.buffers[1].getSample (0, 3), before.buffers[1].getSample (0, 3));
     }
 }

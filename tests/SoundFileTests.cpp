@@ -650,7 +650,7 @@ TEST_F (SoundFile, LoadedSoundPlaysThroughTheAudioBlock)
     bool loadedSamples = false;
     ASSERT_TRUE (harness->loadSoundFile (file, &track0Sound, 0, &loadedSamples));
     ASSERT_TRUE (loadedSamples);
-    track0Sound.swapRequest.store (true);
+    track0Sound.requestSwap();
     harness->auditionSoundIndex = 0;
     harness->auditionTrack.store (0);
 

@@ -396,13 +396,13 @@ TEST (SoundMapInstall, AWaitThatGivesUpLeavesNoRequestToDeleteTheNewSounds)
     auto& track = processor.sequencer.tracks[0];
     ASSERT_EQ (track.getNumSounds(), 1);
     const auto* imported = track.sounds[0].get();
-    EXPECT_TRUE (imported->swapRequest.load()) << "the new data waits for the audio thread";
+    EXPECT_TRUE (imported->isSwapRequested()) << "the new data waits for the audio thread";
 
     // When audio starts again, the new sounds stay and their data plays.
     loaded.harness.processBlock (64);
     ASSERT_EQ (track.getNumSounds(), 1);
     EXPECT_EQ (track.sounds[0].get(), imported);
-    EXPECT_FALSE (imported->swapRequest.load());
+    EXPECT_FALSE (imported->isSwapRequested());
     EXPECT_EQ (imported->activeSamples().getSample (0, 2), mapSamples[0][2]);
     EXPECT_EQ (processor.sequencer.tracks[2].getNumSounds(), 0);
 }

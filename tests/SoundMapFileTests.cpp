@@ -98,7 +98,7 @@ namespace
         EXPECT_EQ (loaded.looped.load(), settings.looped);
         EXPECT_EQ (loaded.loopDecay.load(), settings.loopDecay);
         EXPECT_TRUE (loaded.embedded) << "the data did not come from the file at its path";
-        EXPECT_FALSE (loaded.swapRequest.load());
+        EXPECT_FALSE (loaded.isSwapRequested());
 
         const auto& samples = loaded.activeSamples();
         ASSERT_EQ (samples.getNumChannels(), (int) channels.size());

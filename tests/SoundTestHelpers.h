@@ -27,7 +27,7 @@ struct SoundSnapshot
 {
     explicit SoundSnapshot (const TrackSound& sound)
         : path (sound.path), sampleRate (sound.sampleRate), activeBuffer (sound.activeBuffer),
-          swapRequest (sound.swapRequest.load())
+          swapRequest (sound.isSwapRequested())
     {
         for (int i = 0; i < 2; ++i)
             buffers[i].makeCopyOf (sound.buffers[i]);
@@ -38,7 +38,7 @@ struct SoundSnapshot
         EXPECT_EQ (sound.path, path);
         EXPECT_EQ (sound.sampleRate, sampleRate);
         EXPECT_EQ (sound.activeBuffer, activeBuffer);
-        EXPECT_EQ (sound.swapRequest.load(), swapRequest);
+        EXPECT_EQ (sound.isSwapRequested(), swapRequest);
 
         for (int i = 0; i < 2; ++i)
         {

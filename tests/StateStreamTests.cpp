@@ -256,7 +256,7 @@ TEST_P (StateStreamVersions, ReadsEveryFieldItsVersionCarries)
         {
             ASSERT_EQ (track.getNumSounds(), 1);
             EXPECT_EQ (track.sounds[0]->path, expected.singleSoundPath);
-            EXPECT_FALSE (track.sounds[0]->swapRequest.load()) << "a file that placed no samples swaps nothing in";
+            EXPECT_FALSE (track.sounds[0]->isSwapRequested()) << "a file that placed no samples swaps nothing in";
             continue;
         }
 
@@ -276,7 +276,7 @@ TEST_P (StateStreamVersions, ReadsEveryFieldItsVersionCarries)
             EXPECT_EQ (sound.looped, version >= 16 ? want.looped : defaults.looped.load());
             EXPECT_EQ (sound.loopDecay, version >= 16 ? want.loopDecay : defaults.loopDecay.load());
             // Embedded samples are swapped in; a named file only when it placed samples (these files do not exist).
-            EXPECT_EQ (sound.swapRequest.load(), model.embeddedAudio);
+            EXPECT_EQ (sound.isSwapRequested(), model.embeddedAudio);
             EXPECT_EQ (sound.embedded, model.embeddedAudio);
 
             if (model.embeddedAudio)

@@ -91,7 +91,7 @@ bool PeloxKvt1AudioProcessor::hasPendingSoundRequests() const noexcept
     // No remove or clear-all is pending, so the audio thread is not changing any track's list of sounds.
     for (auto& track : sequencer.tracks)
         for (auto& sound : track.sounds)
-            if (sound->swapRequest.load())
+            if (sound->isSwapRequested())
                 return true;
 
     return false;

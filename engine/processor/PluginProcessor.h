@@ -87,7 +87,7 @@ public:
     /** Loads an audio file or a sound container record into the target's inactive buffer. Returns true when
         the file was read as audio (for containers: when the layout was recognised), false when it cannot be.
         samplesLoaded, when given, says whether at least one frame of the file now waits in the inactive
-        buffer: the caller sets the target's swapRequest only then, so a failed or empty load never swaps in
+        buffer: the caller requests the target's swap only then, so a failed or empty load never swaps in
         a stale buffer. A failed load leaves the target as it was. [message thread] */
     bool loadSoundFile (const juce::File& file, TrackSound* target, int containerIndex, bool* samplesLoaded = nullptr);
 
@@ -227,6 +227,13 @@ public:
         the last one. [audio thread] */
     static constexpr double outputTimeInterval = 0.1;
     int samplesSinceOutputTime = 0;
+
+    /** Set by the standalone program before its device opens: the thread that calls processBlock runs nothing
+        but the program's own audio, so the denormal flags set for the first block may stay (DenormalGuard). */
+    std::atomic<bool> audioThreadIsOwn { false };
+
+    /** TrackSound::swapRequestsRaised when the audio thread last went through the sounds' swap requests. */
+    std::uint32_t swapRequestsSeen = 0;
 
     /** True when an audio device has played a block with outputs lately, so a transport request would be served
         and heard. Only the standalone program owns its device; in other hosts this is always true. [message

@@ -2,6 +2,7 @@
 // one track's sounds, voices and the copy of the bus accumulators to the output; the samples between two events
 // are rendered as one run. [audio thread]
 
+#include "engine/processor/DenormalGuard.h"
 #include "engine/processor/PluginProcessor.h"
 
 namespace
@@ -16,7 +17,7 @@ namespace
 
 void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const DenormalGuard noDenormals (audioThreadIsOwn.load (std::memory_order_relaxed));
 
     if (! settingsLoaded.load (std::memory_order_acquire))
         return;
@@ -125,13 +126,26 @@ void PeloxKvt1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
                 playColumnRequest.store (true);
         }
 
-        for (int trackIndex = 0; trackIndex < EngineLimits::numTracks; ++trackIndex)
-        {
-            serveSwapRequests (trackIndex);
-            serveAuditionRequest (trackIndex);
+        // The tracks are gone through, in the order of their requests, only when a request waits: most runs
+        // find none. A swap asked for after the count was read is seen at the next run.
+        const auto swapsRaised = TrackSound::swapRequestsRaised.load (std::memory_order_acquire);
+        const bool swapsWaiting = swapsRaised != swapRequestsSeen;
 
-            if (trackIndex == 0)
-                serveRemoveRequest();
+        if (swapsWaiting || auditionTrack.load (std::memory_order_relaxed) != -1 ||
+            removeSoundIndex.load (std::memory_order_relaxed) != -1)
+        {
+            swapRequestsSeen = swapsRaised;
+
+            for (int trackIndex = 0; trackIndex < EngineLimits::numTracks; ++trackIndex)
+            {
+                if (swapsWaiting)
+                    serveSwapRequests (trackIndex);
+
+                serveAuditionRequest (trackIndex);
+
+                if (trackIndex == 0)
+                    serveRemoveRequest();
+            }
         }
 
         // A stop's note-offs go at the sample of the stop, after that sample's own events.

@@ -12,7 +12,7 @@
     sample frames), "<!PeloxPZip" (one compressed sound) and "<!PeloxSound" (one zlib stream of records). Every
     count a file gives is checked before it is used; a file that fails leaves the target exactly as it was.
     The reader only writes the target's inactive buffer, its path and (FLAC records) its sample rate; the caller
-    sets swapRequest, and only when samplesLoaded says so. A file that fails goes to the report, named.
+    requests its swap, and only when samplesLoaded says so. A file that fails goes to the report, named.
     [message thread]
 */
 class SoundContainerReader

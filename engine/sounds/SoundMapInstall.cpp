@@ -30,7 +30,7 @@ bool SoundMapInstall::replaceAllSounds (PeloxKvt1AudioProcessor& processor, Soun
 
         for (auto& sound : contents.sounds)
         {
-            sound->swapRequest.store (true, std::memory_order_release);
+            sound->requestSwap();
             track.addSound (std::move (sound)); // the reader keeps each track within the list's limit
         }
 

@@ -158,7 +158,7 @@ namespace
                 sound.path = singleSoundPath;
 
                 if (loadFromFile (sound))
-                    sound.swapRequest.store (true);
+                    sound.requestSwap();
             }
             else
             {
@@ -230,7 +230,7 @@ namespace
             readSoundSettings (sound);
 
             if (swapIn)
-                sound.swapRequest.store (true);
+                sound.requestSwap();
         }
 
         /** Reads past a sound record that is not kept: no file is opened and no samples are held. */

@@ -32,7 +32,7 @@ namespace
         if (withSamples)
         {
             // A swap that is still pending holds the newest samples: they are the ones that will play.
-            const int bufferIndex = sound.swapRequest.load() ? 1 - sound.activeBuffer : sound.activeBuffer;
+            const int bufferIndex = sound.isSwapRequested() ? 1 - sound.activeBuffer : sound.activeBuffer;
             const auto& samples = sound.buffers[bufferIndex];
 
             out.writeBool (true);

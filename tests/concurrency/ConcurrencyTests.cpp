@@ -227,7 +227,7 @@ namespace
                 EXPECT_TRUE (samplesLoaded);
 
                 if (samplesLoaded)
-                    sound->swapRequest.store (true, std::memory_order_release);
+                    sound->requestSwap();
             }
         }
 

@@ -253,7 +253,7 @@ namespace
         auto& added = *sound;
         processor.sequencer.tracks[track].sounds.push_back (std::move (sound));
         processor.suspendProcessing (false);
-        added.swapRequest.store (true);
+        added.requestSwap();
         return true;
     }
 

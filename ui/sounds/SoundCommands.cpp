@@ -45,7 +45,7 @@ namespace
             sound.sampleRate = sampleRate;
             sound.containerIndex = containerIndex;
             sound.embedded = embedded;
-            sound.swapRequest.store (true, std::memory_order_release);
+            sound.requestSwap();
         }
 
         juce::String path;

@@ -21,7 +21,7 @@ bool SoundHandOff::loadAndHandOver (PeloxKvt1AudioProcessor& processor, const ju
         return false;
     }
 
-    sound.swapRequest.store (true, std::memory_order_release);
+    sound.requestSwap();
     return true;
 }
 

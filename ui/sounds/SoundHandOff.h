@@ -4,7 +4,7 @@
 
 /**
     How the sound panel and the sound browser change sounds the audio thread may be playing: new sample data goes
-    into a sound's inactive buffer and is handed over with its swapRequest; sounds leave a list only through the
+    into a sound's inactive buffer and is handed over with its swap request; sounds leave a list only through the
     remove and clear-all requests. Every helper first lets the pending requests be served (waitForSoundRequests,
     which serves them itself when the audio thread does not run), so no load writes a buffer whose hand-over is
     still pending and no request is overwritten. [message thread]

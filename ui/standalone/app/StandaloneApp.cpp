@@ -261,6 +261,9 @@ public:
             mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings, [this] { quitAndSave(); });
         }
 
+        if (auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (mainWindow->getAudioProcessor()))
+            pelox->audioThreadIsOwn.store (true);
+
         mainWindow->onFirstPaint = [this] { openAudioDevice(); };
         mainWindow->setVisible (true);
 
