@@ -97,10 +97,11 @@ namespace
     }
 
     /** Moves a position by count whole samples, as count single steps of 1 would: in one addition when none of
-        the steps rounds, otherwise one step at a time. */
-    template <bool reverse> double stepPosition (double pos, int count, double bound) noexcept
+        the steps rounds, otherwise one step at a time. ip is the position's integer part. */
+    template <bool reverse> double stepPosition (double pos, int ip, int count, double bound) noexcept
     {
-        if (ExactSteps::sumsAreExact (pos, 1.0, bound))
+        // A whole position (where every voice at speed 1 starts) stays whole and far below 2^53: no step rounds.
+        if ((double) ip == pos || ExactSteps::sumsAreExact (pos, 1.0, bound))
             return reverse ? pos - count : pos + count;
 
         for (int i = 0; i < count; ++i)
@@ -259,7 +260,7 @@ template <bool reverse, bool unitSpeed> bool TrackVoice::renderLoop (const RunPa
                 stretch = fading ? mixStretch<reverse, true, true, true> (run, state, s, ip, length)
                                  : mixStretch<reverse, true, true, false> (run, state, s, ip, length);
 
-            state.pos = stepPosition<reverse> (state.pos, stretch.played, positionBound);
+            state.pos = stepPosition<reverse> (state.pos, ip, stretch.played, positionBound);
             stretch.passedEnd = endsAtSoundEnd && ! stretch.finished;
         }
         else
