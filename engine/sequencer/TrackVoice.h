@@ -53,6 +53,17 @@ struct TrackVoice
     float levelStep = 0.0f;             // > 0 attack, < 0 decay, 0 hold
     double loopGain = 1.0;              // fade of a looped sound, 1 down to 0
     double loopDecayStep = 0.0;         // loop fade per sample
+
+    /** How many of the loop fade's next steps stay inside its binade, each taking roundedStep off exactly
+        (ExactSteps::subtractionsInBinade), kept from run to run: it holds while the fade is at `from` and its step
+        is `step`, and is worked out again whenever either differs. */
+    struct FadeBinade
+    {
+        double from = -1.0, step = 0.0, roundedStep = 0.0;
+        int stepsLeft = 0;
+    };
+
+    FadeBinade fadeBinade;
     float* accumulators = nullptr;      // the processor's bus accumulators
     float currentLeft = 0.0f, currentRight = 0.0f;
     float nextLeft = 0.0f, nextRight = 0.0f;
@@ -106,6 +117,7 @@ private:
         float lvl, lvlStep;
         double gainOfLoop, loopStep;
         float gl, gr, cl, cr, nl, nr;
+        FadeBinade binade;
     };
 
     /** How a stretch of a run ended: after `played` samples, with the voice finished by its envelope or its

@@ -61,25 +61,38 @@ namespace
     /** Takes the loop fade down by loopStep once per sample for up to count samples, writing the fade of each
         sample as a float. Returns the samples faded before the fade fell below 0 (count when it did not); the
         fade is then left at its last value at or above 0. Inside a binade the subtractions are taken at once,
-        with the values one at a time would reach. */
-    int fadeLoopGain (double& gainOfLoop, double loopStep, float* fades, int count) noexcept
+        with the values one at a time would reach; what the binade allows is worked out once for all the runs
+        that fade inside it. */
+    int fadeLoopGain (double& gainOfLoop, double loopStep, float* fades, int count,
+                      TrackVoice::FadeBinade& binade) noexcept
     {
+        constexpr int mostStepsAhead = 1 << 30;
         int faded = 0;
 
         while (faded < count)
         {
-            double roundedStep = 0.0;
             const double start = gainOfLoop;
 
-            if (const int steps = ExactSteps::subtractionsInBinade (start, loopStep, count - faded, roundedStep);
-                steps > 0)
+            if (! (binade.stepsLeft > 0 && binade.from == start && binade.step == loopStep))
             {
+                binade.stepsLeft =
+                    ExactSteps::subtractionsInBinade (start, loopStep, mostStepsAhead, binade.roundedStep);
+                binade.from = start;
+                binade.step = loopStep;
+            }
+
+            if (binade.stepsLeft > 0)
+            {
+                const int steps = juce::jmin (binade.stepsLeft, count - faded);
+                const double roundedStep = binade.roundedStep;
                 float* const chunk = fades + faded;
 
                 for (int i = 0; i < steps; ++i)
                     chunk[i] = (float) (start - (double) (i + 1) * roundedStep);
 
                 gainOfLoop = start - (double) steps * roundedStep;
+                binade.from = gainOfLoop;
+                binade.stepsLeft -= steps;
                 faded += steps;
                 continue;
             }
@@ -215,7 +228,7 @@ bool TrackVoice::renderRun (TrackRun& run) noexcept
 template <bool reverse, bool unitSpeed> bool TrackVoice::renderLoop (const RunParameters& run) noexcept
 {
     RunState state { position,  level,       levelStep,    loopGain, loopDecayStep, gainLeft,
-                     gainRight, currentLeft, currentRight, nextLeft, nextRight };
+                     gainRight, currentLeft, currentRight, nextLeft, nextRight, fadeBinade };
     bool wrapped = false;
     bool finished = false;
 
@@ -320,6 +333,7 @@ template <bool reverse, bool unitSpeed> bool TrackVoice::renderLoop (const RunPa
     levelStep = state.lvlStep;
     loopGain = state.gainOfLoop;
     loopDecayStep = state.loopStep;
+    fadeBinade = state.binade;
     gainLeft = state.gl;
     gainRight = state.gr;
     currentLeft = state.cl;
@@ -386,7 +400,7 @@ TrackVoice::StretchEnd TrackVoice::mixFadingStretch (const RunParameters& run, R
     for (int done = 0; done < length;)
     {
         const int chunk = juce::jmin (fadeChunk, length - done);
-        const int faded = fadeLoopGain (gainOfLoop, loopStep, fades, chunk);
+        const int faded = fadeLoopGain (gainOfLoop, loopStep, fades, chunk, state.binade);
         const int offset = reverse ? -done : done;
         const float* const left = run.left + ip + offset;
         const float* const right = run.right + ip + offset;
@@ -488,7 +502,7 @@ TrackVoice::StretchEnd TrackVoice::mixInterpolatedStretch (const RunParameters& 
         for (int done = 0; done < length;)
         {
             const int chunk = juce::jmin (fadeChunk, length - done);
-            const int faded = fadeLoopGain (gainOfLoop, state.loopStep, fades, chunk);
+            const int faded = fadeLoopGain (gainOfLoop, state.loopStep, fades, chunk, state.binade);
             float* const busLeft = run.busLeft + start + done;
             float* const busRight = run.busRight + start + done;
 
