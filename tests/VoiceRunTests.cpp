@@ -319,3 +319,39 @@ TEST (VoiceRuns, RunsRenderWhatSingleSamplesRender)
         EXPECT_GT (rendered, juce::jmin (setUp.numFrames, 1000)) << voiceCase.name;
     }
 }
+
+TEST (VoiceRuns, ALoopFadeTakesEveryStepItIsGivenWhenTheStepChangesBetweenRuns)
+{
+    // The fade's step changes as a controller changes the loop decay, and the fade passes from one binade into the
+    // next: after every run the fade is what one subtraction a sample gives.
+    ProcessorHarness harness;
+    auto& track = harness->sequencer.tracks[0];
+    auto& sound = harness.addSound (0, ProcessorHarness::makeSound (1, 700, wobble));
+    sound.looped = true;
+    sound.loopDecay = 0.6f;
+
+    float accumulators[EngineLimits::numBusChannels] {};
+    TrackVoice voice (track, accumulators, 0, 1.0f);
+    double expected = voice.loopGain;
+    std::vector<float> left (4096), right (4096);
+
+    const double loopDecays[] = { 0.6, 0.9, 0.25, 1.0, 0.9 };
+    const int runLengths[] = { 300, 4096, 17, 2500, 1 };
+
+    for (int round = 0; round < 40 && ! voice.isFinished(); ++round)
+    {
+        voice.loopDecayStep = TrackVoice::loopDecayStepFor (loopDecays[round % std::size (loopDecays)]);
+        const int length = runLengths[round % std::size (runLengths)];
+        voice.renderRun (left.data(), right.data(), length);
+
+        for (int s = 0; s < length && expected - voice.loopDecayStep >= 0.0; ++s)
+            expected -= voice.loopDecayStep;
+
+        if (voice.isFinished())
+            break;
+
+        ASSERT_EQ (voice.loopGain, expected) << "round " << round;
+    }
+
+    EXPECT_LT (voice.loopGain, 0.5) << "the fade went through more than one binade";
+}
