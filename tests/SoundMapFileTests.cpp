@@ -84,12 +84,37 @@ namespace
         return (b << 16) | a;
     }
 
-    /** Every setting and, once the audio thread has swapped it in, every sample of a loaded sound. */
+    /** The samples of a buffer as lists, channel by channel. */
+    std::vector<std::vector<float>> channelsOf (const juce::AudioBuffer<float>& samples)
+    {
+        std::vector<std::vector<float>> channels ((size_t) samples.getNumChannels());
+
+        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+            channels[(size_t) channel].assign (samples.getReadPointer (channel),
+                                               samples.getReadPointer (channel) + samples.getNumSamples());
+
+        return channels;
+    }
+
+    juce::AudioBuffer<float> bufferOf (const std::vector<std::vector<float>>& channels)
+    {
+        const int numFrames = channels.empty() ? 0 : (int) channels.front().size();
+        juce::AudioBuffer<float> buffer ((int) channels.size(), numFrames);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int frame = 0; frame < numFrames; ++frame)
+                buffer.setSample (channel, frame, channels[(size_t) channel][(size_t) frame]);
+
+        return buffer;
+    }
+
+    /** Every setting and, once the audio thread has swapped it in, every sample of a loaded sound: it plays at
+        the processor's rate, converted from the stored samples, which it keeps exactly as stored. */
     void expectLoadedAs (const TrackSound& loaded, const SoundSettings& settings,
-                         const std::vector<std::vector<float>>& channels)
+                         const std::vector<std::vector<float>>& channels, float processorRate = 44100.0f)
     {
         EXPECT_EQ (loaded.path, settings.path);
-        EXPECT_EQ (loaded.sampleRate, settings.sampleRate);
+        EXPECT_EQ (loaded.sampleRate, processorRate);
         EXPECT_EQ (loaded.pan.load(), settings.pan);
         EXPECT_EQ (loaded.volume.load(), settings.volume);
         EXPECT_EQ (loaded.velocityLow.load(), settings.velocityLow);
@@ -100,16 +125,22 @@ namespace
         EXPECT_TRUE (loaded.embedded) << "the data did not come from the file at its path";
         EXPECT_FALSE (loaded.isSwapRequested());
 
-        const auto& samples = loaded.activeSamples();
-        ASSERT_EQ (samples.getNumChannels(), (int) channels.size());
+        auto expected = channels;
+        const bool converted = settings.sampleRate != processorRate && ! channels.empty() && ! channels[0].empty();
 
-        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+        if (converted)
         {
-            ASSERT_EQ (samples.getNumSamples(), (int) channels[(size_t) channel].size());
-
-            for (int frame = 0; frame < samples.getNumSamples(); ++frame)
-                EXPECT_EQ (samples.getSample (channel, frame), channels[(size_t) channel][(size_t) frame]);
+            ASSERT_NE (loaded.original, nullptr) << "the samples as stored are kept";
+            EXPECT_EQ (loaded.original->sampleRate, (double) settings.sampleRate);
+            EXPECT_EQ (channelsOf (loaded.original->samples), channels);
+            expected = channelsOf (SoundResampler::atRate (bufferOf (channels), settings.sampleRate, processorRate));
         }
+        else
+        {
+            EXPECT_EQ (loaded.original, nullptr) << "what plays is the data as stored";
+        }
+
+        EXPECT_EQ (channelsOf (loaded.activeSamples()), expected);
     }
 
     /** Reads a map file, puts it into the processor and lets one audio block swap the new data in. */

@@ -9,6 +9,9 @@ PeloxKvt1AudioProcessor::PeloxKvt1AudioProcessor()
 {
     midiOutBuffer.reserve (MidiOutputBuffer::defaultSampleRate, MidiOutputBuffer::defaultMaximumBlockSize);
 
+    // The standalone program restores its session before its device opens: the sounds wait for its rate.
+    holdSoundLoads.store (wrapperType == wrapperType_Standalone);
+
     auto registryValue = readRegistryString ("Data Path", {});
 
     if (registryValue.isNotEmpty())
@@ -45,6 +48,17 @@ void PeloxKvt1AudioProcessor::prepareToPlay (double newSampleRate, int maximumEx
 
     // The framework never runs processBlock during prepareToPlay, so the MIDI output storage can be replaced.
     midiOutBuffer.reserve (newSampleRate, maximumExpectedSamplesPerBlock);
+
+    // Sounds made for another rate are made again for this one, off the audio thread; and sounds waiting for the
+    // device's rate now have it.
+    holdSoundLoads.store (false);
+    rateConverter.soundsMayNeedWork();
+}
+
+void PeloxKvt1AudioProcessor::releaseSoundLoads()
+{
+    holdSoundLoads.store (false);
+    rateConverter.soundsMayNeedWork();
 }
 
 bool PeloxKvt1AudioProcessor::isAudioOutputRunning() const

@@ -7,6 +7,7 @@
 #include "engine/sequencer/Sequencer.h"
 #include "engine/datafolder/SkinData.h"
 #include "engine/sounds/SoundLoadReport.h"
+#include "engine/sounds/SoundRateConverter.h"
 #include "engine/state/UndoEntry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -103,6 +104,15 @@ public:
     /** The same from a checked reader on the source (AudioFileCheck::open), whose length bounds every buffer
         of the conversion. [message thread] */
     juce::File convertToSampleRate (juce::AudioFormatReader& reader, const juce::File& source, double targetRate);
+
+    /** True while sounds a state names by file wait for the device's rate instead of loading: in the standalone
+        program from its start until its device has opened (or could not open), so the session's sounds are read
+        once, at the rate they will play at. [message thread] */
+    bool soundLoadsHeld() const noexcept { return holdSoundLoads.load(); }
+
+    /** Ends the wait: the sounds that waited load at the processor's rate, off the message thread. Also done by
+        prepareToPlay. [message thread] */
+    void releaseSoundLoads();
 
     /** Deletes every undo entry; undoPosition keeps its value. [message thread] */
     void clearUndoHistory();
@@ -273,6 +283,12 @@ private:
     void sendStopNoteOffs (int samplePosition) noexcept;
 
     std::atomic<bool> editorActive { false };
+    std::atomic<bool> holdSoundLoads { false };
 
+public:
+    // Last, so that its work stops before anything it reads goes.
+    SoundRateConverter rateConverter { *this };
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PeloxKvt1AudioProcessor)
 };

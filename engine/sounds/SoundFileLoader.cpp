@@ -1,9 +1,12 @@
-// Sound file loading: audio files through the format manager, converted to the processor's rate through a
-// temporary WAV file, and the sound containers by their extension. Every failure goes to the processor's sound
-// load report, which names the file. [message thread]
+// Sound file loading: audio files through the format manager, converted to the sound's rate through a temporary
+// WAV file, and the sound containers by their extension, their records converted in memory. Every failure goes to
+// the report given, which names the file.
+
+#include "engine/sounds/SoundFileLoader.h"
 
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/AudioFileCheck.h"
+#include "engine/sounds/SoundContainer.h"
 
 namespace
 {
@@ -48,6 +51,200 @@ namespace
     }
 } // namespace
 
+
+namespace SoundFileLoader
+{
+    Result load (juce::AudioFormatManager& formats, SoundLoadReport& report, const juce::File& file, TrackSound& target,
+                 int containerIndex, double rate)
+    {
+        Result result;
+
+        if (file.getFileExtension().containsIgnoreCase ("peloxsound"))
+        {
+            const auto previousPath = target.path;
+            const auto previousRate = target.sampleRate;
+
+            // A frames record carries no rate of its own.
+            target.sampleRate = TrackSound::defaultSampleRate;
+            const auto read = SoundContainerReader (file, target, report).read (containerIndex);
+            result.readAsAudio = read.recognised;
+            result.samplesLoaded = read.samplesLoaded;
+
+            if (result.samplesLoaded && ! convertLoadingData (report, target, rate, false))
+                result = {};
+
+            if (! result.samplesLoaded)
+            {
+                target.path = previousPath;
+                target.sampleRate = previousRate;
+                return result;
+            }
+
+            target.sourceFile = FileStamp::of (file);
+            return result;
+        }
+
+        // A file that a format recognises but that cannot be used is refused before it is converted or read.
+        auto opened = AudioFileCheck::open (formats, file);
+
+        if (opened.refusal)
+            refuse (report, file, opened.refusal);
+
+        auto reader = std::move (opened.reader);
+
+        if (reader == nullptr)
+            return result;
+
+        juce::File source = file;
+
+        if (reader->sampleRate != rate)
+        {
+            source = convertToSampleRate (formats, report, *reader, file, rate);
+            reader = AudioFileCheck::open (formats, source).reader;
+        }
+
+        // A temporary file of the conversion goes on every path; the source is never deleted.
+        const juce::ScopeGuard removeTemporaryFile { [&]
+                                                     {
+                                                         reader.reset();
+
+                                                         if (source != file)
+                                                             source.deleteFile();
+                                                     } };
+
+        if (reader == nullptr)
+            return result;
+
+        auto& samples = target.loadingSamples();
+
+        if (! readWholeFile (*reader, samples))
+        {
+            refuse (report, file, AudioFileCheck::Refusal::corrupt());
+            return result;
+        }
+
+        target.sampleRate = (float) rate;
+        target.path = file.getFullPathName();
+        target.sourceFile = FileStamp::of (file);
+        result.readAsAudio = true;
+        result.samplesLoaded = samples.getNumSamples() > 0;
+        return result;
+    }
+
+    juce::File convertToSampleRate (juce::AudioFormatManager& formats, SoundLoadReport& report,
+                                    juce::AudioFormatReader& reader, const juce::File& source, double targetRate)
+    {
+        if (reader.lengthInSamples < 1)
+        {
+            report.add ({ source.getFullPathName(), noAudioTitle, noAudioText });
+            return source;
+        }
+
+        if (reader.sampleRate == targetRate)
+            return source;
+
+        const auto numChannels = (int) reader.numChannels;
+        const auto newLength = SoundResampler::convertedLength (reader.lengthInSamples, reader.sampleRate, targetRate);
+
+        // A conversion to more frames than a sound holds is refused before anything is allocated.
+        if (! std::isfinite (newLength))
+        {
+            refuse (report, source, AudioFileCheck::Refusal::corrupt());
+            return {};
+        }
+
+        if (const auto refusal =
+                AudioFileCheck::checkShape (numChannels, (juce::int64) juce::jmin (newLength, 1.0e18), targetRate))
+        {
+            refuse (report, source, refusal);
+            return {};
+        }
+
+        // The reader's length is no more than its file's data can fill (AudioFileCheck::open), so neither buffer
+        // is sized from a header's claim.
+        const auto numInputFrames = (int) reader.lengthInSamples;
+        const auto numOutputFrames = (int) newLength;
+        juce::AudioBuffer<float> output (numChannels, numOutputFrames);
+        juce::AudioBuffer<float> input (numChannels, numInputFrames);
+        output.clear();
+        input.clear();
+        reader.read (&input, 0, numInputFrames, 0, true, true);
+
+        SoundResampler::convert (input, numInputFrames, reader.sampleRate, targetRate, output, numOutputFrames);
+
+        auto temporaryFile = juce::File::createTempFile ("temp_" + source.getFileNameWithoutExtension() + ".wav");
+        auto* format = formats.findFormatForFileExtension (temporaryFile.getFileExtension());
+        auto stream = std::make_unique<juce::FileOutputStream> (temporaryFile, temporaryFileBufferBytes);
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+
+        if (format != nullptr && stream->openedOk())
+        {
+            const int bits = reader.bitsPerSample > 0 ? (int) reader.bitsPerSample : defaultWriterBits;
+            writer.reset (format->createWriterFor (stream.get(), targetRate, (unsigned int) numChannels, bits,
+                                                   boundedMetadata (reader.metadataValues),
+                                                   format->getQualityOptions().size() - 1));
+
+            if (writer != nullptr)
+                stream.release(); // the writer owns the stream now
+        }
+
+        const bool written =
+            writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, numOutputFrames) && writer->flush();
+        writer.reset();
+        stream.reset();
+
+        if (! written)
+        {
+            temporaryFile.deleteFile();
+            refuse (report, source, AudioFileCheck::Refusal::corrupt());
+            return {};
+        }
+
+        return temporaryFile;
+    }
+
+    bool convertLoadingData (SoundLoadReport& report, TrackSound& target, double rate, bool keepOriginal)
+    {
+        auto& samples = target.loadingSamples();
+        const double storedRate = target.sampleRate;
+
+        if (storedRate == rate || samples.getNumChannels() == 0 || samples.getNumSamples() == 0)
+        {
+            target.sampleRate = (float) rate;
+            target.original.reset();
+            return true;
+        }
+
+        const auto newLength = SoundResampler::convertedLength (samples.getNumSamples(), storedRate, rate);
+
+        if (const auto refusal = AudioFileCheck::checkShape (samples.getNumChannels(),
+                                                             (juce::int64) juce::jmin (newLength, 1.0e18), rate))
+        {
+            report.add ({ target.path, refusal.title(), refusal.reason() });
+            samples.setSize (0, 0);
+            return false;
+        }
+
+        auto converted = SoundResampler::atRate (samples, storedRate, rate);
+
+        if (keepOriginal)
+        {
+            auto data = std::make_shared<SoundData>();
+            data->samples = std::move (samples);
+            data->sampleRate = storedRate;
+            target.original = std::move (data);
+        }
+        else
+        {
+            target.original.reset();
+        }
+
+        samples = std::move (converted);
+        target.sampleRate = (float) rate;
+        return true;
+    }
+} // namespace SoundFileLoader
+
 bool PeloxKvt1AudioProcessor::loadSoundFile (const juce::File& file, TrackSound* target, int containerIndex,
                                              bool* samplesLoaded)
 {
@@ -64,58 +261,18 @@ bool PeloxKvt1AudioProcessor::loadSoundFile (const juce::File& file, TrackSound*
         return false;
 
     if (file.getFileExtension().containsIgnoreCase ("peloxsound"))
-    {
         selectedSound = target;
-        return loadSoundContainer (file, containerIndex, samplesLoaded);
-    }
 
-    // A file that a format recognises but that cannot be used is refused before it is converted or read.
-    auto opened = AudioFileCheck::open (formatManager, file);
+    const auto result =
+        SoundFileLoader::load (formatManager, soundLoadReport, file, *target, containerIndex, (double) sampleRate.load());
 
-    if (opened.refusal)
-        refuse (soundLoadReport, file, opened.refusal);
-
-    auto reader = std::move (opened.reader);
-
-    if (reader == nullptr)
-        return false;
-
-    const auto processorRate = sampleRate.load();
-    juce::File source = file;
-
-    if (reader->sampleRate != (double) processorRate)
-    {
-        source = convertToSampleRate (*reader, file, (double) processorRate);
-        reader = AudioFileCheck::open (formatManager, source).reader;
-    }
-
-    // A temporary file of the conversion goes on every path; the source is never deleted.
-    const juce::ScopeGuard removeTemporaryFile { [&]
-                                                 {
-                                                     reader.reset();
-
-                                                     if (source != file)
-                                                         source.deleteFile();
-                                                 } };
-
-    if (reader == nullptr)
-        return false;
-
-    auto& samples = target->loadingSamples();
-
-    if (! readWholeFile (*reader, samples))
-    {
-        refuse (soundLoadReport, file, AudioFileCheck::Refusal::corrupt());
-        return false;
-    }
-
-    target->sampleRate = processorRate;
-    target->path = file.getFullPathName();
+    if (result.samplesLoaded)
+        target->awaitingLoad = false;
 
     if (samplesLoaded != nullptr)
-        *samplesLoaded = samples.getNumSamples() > 0;
+        *samplesLoaded = result.samplesLoaded;
 
-    return true;
+    return result.readAsAudio;
 }
 
 juce::File PeloxKvt1AudioProcessor::convertToSampleRate (const juce::File& source, double targetRate)
@@ -137,78 +294,5 @@ juce::File PeloxKvt1AudioProcessor::convertToSampleRate (const juce::File& sourc
 juce::File PeloxKvt1AudioProcessor::convertToSampleRate (juce::AudioFormatReader& reader, const juce::File& source,
                                                          double targetRate)
 {
-    if (reader.lengthInSamples < 1)
-    {
-        soundLoadReport.add ({ source.getFullPathName(), noAudioTitle, noAudioText });
-        return source;
-    }
-
-    if (reader.sampleRate == targetRate)
-        return source;
-
-    const auto numChannels = (int) reader.numChannels;
-    const auto newLength = std::ceil ((double) reader.lengthInSamples * targetRate / reader.sampleRate);
-
-    // A conversion to more frames than a sound holds is refused before anything is allocated.
-    if (! std::isfinite (newLength))
-    {
-        refuse (soundLoadReport, source, AudioFileCheck::Refusal::corrupt());
-        return {};
-    }
-
-    if (const auto refusal =
-            AudioFileCheck::checkShape (numChannels, (juce::int64) juce::jmin (newLength, 1.0e18), targetRate))
-    {
-        refuse (soundLoadReport, source, refusal);
-        return {};
-    }
-
-    // The reader's length is no more than its file's data can fill (AudioFileCheck::open), so neither buffer is
-    // sized from a header's claim.
-    const auto numInputFrames = (int) reader.lengthInSamples;
-    const auto numOutputFrames = (int) newLength;
-    juce::AudioBuffer<float> output (numChannels, numOutputFrames);
-    juce::AudioBuffer<float> input (numChannels, numInputFrames);
-    output.clear();
-    input.clear();
-    reader.read (&input, 0, numInputFrames, 0, true, true);
-
-    // One interpolator for every channel, not reset between them: each channel starts from the state the
-    // previous one left. It reads no sample past a channel's end.
-    juce::LagrangeInterpolator interpolator;
-    const double speedRatio = reader.sampleRate / targetRate;
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        interpolator.process (speedRatio, input.getReadPointer (channel), output.getWritePointer (channel),
-                              numOutputFrames, numInputFrames, 0);
-
-    auto temporaryFile = juce::File::createTempFile ("temp_" + source.getFileNameWithoutExtension() + ".wav");
-    auto* format = formatManager.findFormatForFileExtension (temporaryFile.getFileExtension());
-    auto stream = std::make_unique<juce::FileOutputStream> (temporaryFile, temporaryFileBufferBytes);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-
-    if (format != nullptr && stream->openedOk())
-    {
-        const int bits = reader.bitsPerSample > 0 ? (int) reader.bitsPerSample : defaultWriterBits;
-        writer.reset (format->createWriterFor (stream.get(), targetRate, (unsigned int) numChannels, bits,
-                                               boundedMetadata (reader.metadataValues),
-                                               format->getQualityOptions().size() - 1));
-
-        if (writer != nullptr)
-            stream.release(); // the writer owns the stream now
-    }
-
-    const bool written =
-        writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, numOutputFrames) && writer->flush();
-    writer.reset();
-    stream.reset();
-
-    if (! written)
-    {
-        temporaryFile.deleteFile();
-        refuse (soundLoadReport, source, AudioFileCheck::Refusal::corrupt());
-        return {};
-    }
-
-    return temporaryFile;
+    return SoundFileLoader::convertToSampleRate (formatManager, soundLoadReport, reader, source, targetRate);
 }

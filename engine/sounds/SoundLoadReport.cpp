@@ -39,6 +39,27 @@ void SoundLoadReport::endCollecting()
     collectedPaths.clear();
 }
 
+std::vector<SoundLoadFailure> SoundLoadReport::endCollectingAndTake()
+{
+    collecting = false;
+    auto taken = std::move (collected);
+    collected.clear();
+    collectedPaths.clear();
+    return taken;
+}
+
+void SoundLoadReport::addToPending (std::vector<SoundLoadFailure> failures)
+{
+    for (auto& failure : failures)
+    {
+        const bool named = std::any_of (pending.begin(), pending.end(),
+                                        [&] (const SoundLoadFailure& p) { return p.path == failure.path; });
+
+        if (! named)
+            pending.push_back (std::move (failure));
+    }
+}
+
 bool SoundLoadReport::hasFailedWhileCollecting (const juce::String& path) const
 {
     return collecting && collectedPaths.count (path) > 0;

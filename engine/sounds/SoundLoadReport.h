@@ -36,6 +36,12 @@ public:
         leaves none: the sounds an earlier report named are gone). */
     void endCollecting();
 
+    /** Stops collecting and gives what was collected; the pending report stays as it was. */
+    std::vector<SoundLoadFailure> endCollectingAndTake();
+
+    /** Adds failures to the pending report, once per file: they are shown with it, as one message. */
+    void addToPending (std::vector<SoundLoadFailure> failures);
+
     bool isCollecting() const noexcept { return collecting; }
 
     /** True when this file already failed in the collection that is open: a state that names it again needs

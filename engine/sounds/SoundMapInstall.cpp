@@ -1,10 +1,25 @@
 #include "engine/sounds/SoundMapInstall.h"
 
 #include "engine/processor/PluginProcessor.h"
+#include "engine/sounds/SoundFileLoader.h"
 
 bool SoundMapInstall::replaceAllSounds (PeloxKvt1AudioProcessor& processor, SoundMapFile::ReadResult& map)
 {
     jassert (map.succeeded());
+
+    // Each sound plays at the device's rate, converted from the data as the map stored it, which it keeps; done
+    // before anything changes, while the old sounds still play.
+    if (! processor.soundLoadsHeld())
+    {
+        auto& report = processor.soundLoadReport;
+        report.beginCollecting();
+
+        for (auto& contents : map.tracks)
+            for (auto& sound : contents.sounds)
+                SoundFileLoader::convertLoadingData (report, *sound, processor.sampleRate.load(), true);
+
+        report.addToPending (report.endCollectingAndTake());
+    }
 
     // The panel's selection points into the lists that are about to go.
     processor.selectedSound = nullptr;

@@ -3,6 +3,7 @@
 // into it, so a damaged stream leaves a consistent state. [message thread, processing suspended]
 
 #include "engine/processor/PluginProcessor.h"
+#include "engine/sounds/SoundFileLoader.h"
 #include "engine/state/StateStreamFormat.h"
 #include "engine/state/StreamText.h"
 
@@ -207,9 +208,17 @@ namespace
         {
             bool samplesLoaded = false;
 
-            if (juce::File::isAbsolutePath (sound.path))
-                processor.loadSoundFile (juce::File (sound.path), &sound, sound.containerIndex, &samplesLoaded);
+            if (! juce::File::isAbsolutePath (sound.path))
+                return false;
 
+            // Until the device's rate is known, the file waits: it is read once, at that rate.
+            if (processor.soundLoadsHeld())
+            {
+                sound.awaitingLoad = true;
+                return false;
+            }
+
+            processor.loadSoundFile (juce::File (sound.path), &sound, sound.containerIndex, &samplesLoaded);
             return samplesLoaded;
         }
 
@@ -307,7 +316,7 @@ namespace
         void readEmbeddedSamples (TrackSound& sound)
         {
             sound.embedded = in.readBool();
-            in.readInt(); // reserved
+            sound.sampleRate = StateStreamFormat::embeddedRateOf (in.readInt());
 
             const int claimedChannels = juce::jmax (0, in.readInt());
             const int claimedFrames = juce::jmax (0, in.readInt());
@@ -349,6 +358,11 @@ namespace
             }
 
             skipSampleData (claimedChannels - numChannels, claimedFrames);
+
+            // Played at the device's rate; the samples as stored are kept, to be converted from again when that
+            // rate changes. Until the rate is known they stay as they are.
+            if (! processor.soundLoadsHeld())
+                SoundFileLoader::convertLoadingData (processor.soundLoadReport, sound, processor.sampleRate.load(), true);
         }
 
         void readFlashWindows()

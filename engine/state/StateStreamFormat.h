@@ -26,8 +26,31 @@ namespace StateStreamFormat
         constexpr int redSections = 20;
     } // namespace Added
 
-    /** The reserved int an embedded sound carries after its flag. */
+    /** The int an embedded sound carries after its flag: the rate of its samples. Earlier writers put 4 there
+        whatever the rate, and 4 still stands for the default rate (44100 Hz), so a stream at that rate is the
+        same as theirs; any other rate is written in Hz. A reader that ignores the int reads either. */
     constexpr int embeddedSoundReserved = 4;
+    constexpr float embeddedDefaultRate = 44100.0f;
+    constexpr int lowestEmbeddedRate = 1000;
+    constexpr int highestEmbeddedRate = 768000;
+
+    /** The int written for samples at this rate: 4 for the default rate, else the rate rounded to a whole Hz, or
+        4 when the rate cannot be stored. */
+    inline int embeddedRateField (float sampleRate) noexcept
+    {
+        const auto rounded = (double) sampleRate + 0.5;
+
+        if (sampleRate == embeddedDefaultRate || ! (rounded >= lowestEmbeddedRate && rounded <= highestEmbeddedRate))
+            return embeddedSoundReserved;
+
+        return (int) rounded;
+    }
+
+    /** The rate of samples stored with this int: its value where it names a rate, else the default rate. */
+    inline float embeddedRateOf (int field) noexcept
+    {
+        return field >= lowestEmbeddedRate && field <= highestEmbeddedRate ? (float) field : embeddedDefaultRate;
+    }
 
     /** At most this many flash windows are made from one stream, and a load adds none once the processor has
         this many. */

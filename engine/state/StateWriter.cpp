@@ -32,11 +32,10 @@ namespace
         if (withSamples)
         {
             // A swap that is still pending holds the newest samples: they are the ones that will play.
-            const int bufferIndex = sound.isSwapRequested() ? 1 - sound.activeBuffer : sound.activeBuffer;
-            const auto& samples = sound.buffers[bufferIndex];
+            const auto& samples = sound.newestSamples();
 
             out.writeBool (true);
-            out.writeInt (StateStreamFormat::embeddedSoundReserved);
+            out.writeInt (StateStreamFormat::embeddedRateField (sound.sampleRate));
             out.writeInt (samples.getNumChannels());
             out.writeInt (samples.getNumSamples());
             writeSamples (out, samples);

@@ -295,6 +295,14 @@ private:
             return;
 
         auto* holder = mainWindow->getPluginHolder();
+
+        // The session's sounds waited for the device's rate (given by the device's prepareToPlay); with no device
+        // they load at the rate the program plays at without one.
+        const juce::ScopeGuard releaseSounds { [holder] {
+            if (auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (holder->processor.get()))
+                pelox->releaseSoundLoads();
+        } };
+
         holder->channelConfiguration = { juce::StandalonePluginHolder::PluginInOuts { 0, numOutputChannels } };
         restoreDeferredSetup();
 

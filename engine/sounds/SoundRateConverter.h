@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engine/sounds/SoundFileLoader.h"
+#include "engine/sounds/TrackSound.h"
+
+#include <juce_events/juce_events.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class PeloxKvt1AudioProcessor;
+
+/**
+    Keeps every sound at the processor's rate. When the rate changes (the device opened, switched, or a host
+    prepared the processor after restoring a state), and when sounds named by a state wait for the device's rate,
+    each sound is made again at the new rate on a thread of its own: read from its file where it came from one that
+    still reads the same, otherwise converted from the data it was given (a sound map, a state), never from data
+    already converted where that data is kept.
+
+    The work never touches a sound: it reads files or data that no one changes, and hands back new sample data.
+    The message thread puts each result into the sound's loading buffer and requests its swap, as every loader
+    does; the audio thread only swaps buffers. A result for a sound that is gone, or that got new data meanwhile,
+    is dropped. Files that fail are named in the processor's one load-error message.
+*/
+class SoundRateConverter : private juce::Timer, private juce::AsyncUpdater
+{
+public:
+    explicit SoundRateConverter (PeloxKvt1AudioProcessor& owner);
+    ~SoundRateConverter() override;
+
+    /** Asks for a look at every sound soon. [any thread: prepareToPlay calls it] */
+    void soundsMayNeedWork();
+
+    /** Looks at every sound, queues the work the ones not at the processor's rate need, and puts in what is done.
+        [message thread] */
+    void update();
+
+    /** True while work waits, runs, or waits to be put in. [message thread] */
+    bool isBusy() const;
+
+    /** The work since the rate last changed: sounds done and sounds queued in all, and the file being read. */
+    struct Progress
+    {
+        int done = 0;
+        int total = 0;
+        juce::String currentFile;
+    };
+
+    Progress getProgress() const;
+
+    /** Does all outstanding work now, waiting for it, and puts it in (with processing suspended for a sound whose
+        earlier swap has not been served yet). For a host without a message loop, tests, and benchmarks.
+        [message thread] */
+    void finishAll();
+
+private:
+    struct Job
+    {
+        TrackSound* sound = nullptr; // only compared, never followed, off the message thread
+        std::uint64_t dataVersion = 0;
+        int generation = 0;
+        double rate = 0.0;
+        bool fromFile = false;
+        juce::File file;
+        int containerIndex = 0;
+        FileStamp stamp; // the file as it was read before; invalid: read whatever it holds
+        std::shared_ptr<const SoundData> data;
+    };
+
+    enum class Outcome
+    {
+        made,        // samples hold the sound at the rate
+        fileChanged, // the file no longer reads as it did: made from the data the sound holds instead
+        failed       // nothing could be made; failures say why
+    };
+
+    struct Done
+    {
+        Job job;
+        Outcome outcome = Outcome::failed;
+        juce::AudioBuffer<float> samples;
+        FileStamp stamp;
+        std::vector<SoundLoadFailure> failures;
+    };
+
+    class Worker;
+
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+
+    void startGenerationIfRateChanged();
+    bool listsMayChange() const;
+    void queueWork (bool readWaitingSwaps);
+    bool queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap);
+    void landed (const Job& job);
+    void putInFinished (bool suspendForWaitingSwaps);
+    bool putIn (Done& done, bool suspendForWaitingSwaps);
+    TrackSound* findSound (const TrackSound* sound) const;
+    void reportFailuresWhenIdle();
+
+    PeloxKvt1AudioProcessor& processor;
+    std::unique_ptr<Worker> worker;
+
+    int generation = 0;
+    double rate = 0.0;
+    std::map<const TrackSound*, std::uint64_t> inFlight; // sounds whose work is queued or running
+    std::set<std::pair<const TrackSound*, std::uint64_t>> givenUp; // data nothing could be made from at this rate
+    std::set<std::pair<const TrackSound*, std::uint64_t>> fileGaveWay; // made from held data: the file failed
+    std::deque<Done> waiting;                                       // done, but the sound's swap is still pending
+    std::vector<SoundLoadFailure> failures;
+    int numDone = 0, numQueued = 0;
+    bool deferred = false; // a sound could not be looked at yet: look again soon
+};
