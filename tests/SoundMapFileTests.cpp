@@ -84,30 +84,6 @@ namespace
         return (b << 16) | a;
     }
 
-    /** The samples of a buffer as lists, channel by channel. */
-    std::vector<std::vector<float>> channelsOf (const juce::AudioBuffer<float>& samples)
-    {
-        std::vector<std::vector<float>> channels ((size_t) samples.getNumChannels());
-
-        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-            channels[(size_t) channel].assign (samples.getReadPointer (channel),
-                                               samples.getReadPointer (channel) + samples.getNumSamples());
-
-        return channels;
-    }
-
-    juce::AudioBuffer<float> bufferOf (const std::vector<std::vector<float>>& channels)
-    {
-        const int numFrames = channels.empty() ? 0 : (int) channels.front().size();
-        juce::AudioBuffer<float> buffer ((int) channels.size(), numFrames);
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int frame = 0; frame < numFrames; ++frame)
-                buffer.setSample (channel, frame, channels[(size_t) channel][(size_t) frame]);
-
-        return buffer;
-    }
-
     /** Every setting and, once the audio thread has swapped it in, every sample of a loaded sound: it plays at
         the processor's rate, converted from the stored samples, which it keeps exactly as stored. */
     void expectLoadedAs (const TrackSound& loaded, const SoundSettings& settings,

@@ -37,17 +37,6 @@ namespace
         return samples;
     }
 
-    std::vector<std::vector<float>> channelsOf (const juce::AudioBuffer<float>& samples)
-    {
-        std::vector<std::vector<float>> channels ((size_t) samples.getNumChannels());
-
-        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-            channels[(size_t) channel].assign (samples.getReadPointer (channel),
-                                               samples.getReadPointer (channel) + samples.getNumSamples());
-
-        return channels;
-    }
-
     juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate)
     {
         file.deleteFile();

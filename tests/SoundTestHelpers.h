@@ -3,6 +3,7 @@
 #include "engine/sounds/TrackSound.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /** A folder of the test's own that goes when the test ends. */
@@ -143,4 +144,29 @@ inline juce::MemoryBlock juceFlacBytes (int numFrames)
     writer->writeFromAudioSampleBuffer (tone, 0, numFrames);
     writer.reset(); // the writer finishes the stream info when it goes
     return block;
+}
+
+/** The samples of a buffer as lists, channel by channel: compared with EXPECT_EQ, a difference names its place. */
+inline std::vector<std::vector<float>> channelsOf (const juce::AudioBuffer<float>& samples)
+{
+    std::vector<std::vector<float>> channels ((size_t) samples.getNumChannels());
+
+    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+        channels[(size_t) channel].assign (samples.getReadPointer (channel),
+                                           samples.getReadPointer (channel) + samples.getNumSamples());
+
+    return channels;
+}
+
+/** A buffer of these channels (all of the first one's length). */
+inline juce::AudioBuffer<float> bufferOf (const std::vector<std::vector<float>>& channels)
+{
+    const int numFrames = channels.empty() ? 0 : (int) channels.front().size();
+    juce::AudioBuffer<float> buffer ((int) channels.size(), numFrames);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int frame = 0; frame < numFrames; ++frame)
+            buffer.setSample (channel, frame, channels[(size_t) channel][(size_t) frame]);
+
+    return buffer;
 }

@@ -126,6 +126,7 @@ namespace SoundFileLoader
         target.sampleRate = (float) rate;
         target.path = file.getFullPathName();
         target.sourceFile = FileStamp::of (file);
+        target.original.reset();
         result.readAsAudio = true;
         result.samplesLoaded = samples.getNumSamples() > 0;
         return result;

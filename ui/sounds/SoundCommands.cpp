@@ -32,7 +32,7 @@ namespace
     {
         explicit SoundBeforeBrowsing (const TrackSound& sound)
             : path (sound.path), sampleRate (sound.sampleRate), containerIndex (sound.containerIndex),
-              embedded (sound.embedded)
+              embedded (sound.embedded), original (sound.original), sourceFile (sound.sourceFile)
         {
             samples.makeCopyOf (sound.activeSamples());
         }
@@ -45,6 +45,8 @@ namespace
             sound.sampleRate = sampleRate;
             sound.containerIndex = containerIndex;
             sound.embedded = embedded;
+            sound.original = original;
+            sound.sourceFile = sourceFile;
             sound.requestSwap();
         }
 
@@ -52,6 +54,8 @@ namespace
         float sampleRate;
         int containerIndex;
         bool embedded;
+        std::shared_ptr<const SoundData> original;
+        FileStamp sourceFile;
         juce::AudioBuffer<float> samples;
     };
 } // namespace
