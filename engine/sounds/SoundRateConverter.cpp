@@ -62,12 +62,6 @@ public:
         return ! jobs.empty() || running || ! done.empty();
     }
 
-    juce::String currentFile() const
-    {
-        const juce::ScopedLock sl (lock);
-        return running ? current : juce::String();
-    }
-
     /** Waits until a job ends, or at most this long. */
     void waitForDone (int milliseconds) { jobEnded.wait (milliseconds); }
 
@@ -86,7 +80,6 @@ private:
                     job = std::move (jobs.front());
                     jobs.pop_front();
                     running = true;
-                    current = job.fromFile ? job.file.getFileName() : juce::String();
                 }
             }
 
@@ -166,7 +159,6 @@ private:
     std::deque<Job> jobs;
     std::deque<Done> done;
     bool running = false;
-    juce::String current;
     int latestGeneration = 0;
     juce::WaitableEvent jobEnded;
 };
@@ -226,17 +218,17 @@ bool SoundRateConverter::isBusy() const
     return ! inFlight.empty() || ! waiting.empty() || worker->hasWork();
 }
 
-SoundRateConverter::Progress SoundRateConverter::getProgress() const
-{
-    return { numDone, numQueued, worker->currentFile() };
-}
-
 void SoundRateConverter::finishAll()
 {
     for (;;)
     {
         startGenerationIfRateChanged();
         putInFinished (true);
+
+        // A removal waiting for an audio thread that may not run is served first.
+        if (listsMayChange())
+            processor.waitForSoundRequests();
+
         queueWork (true);
 
         if (! isBusy() && ! deferred)
@@ -265,7 +257,6 @@ void SoundRateConverter::startGenerationIfRateChanged()
     givenUp.clear();
     fileGaveWay.clear();
     waiting.clear();
-    numDone = numQueued = 0;
 }
 
 bool SoundRateConverter::listsMayChange() const
@@ -316,25 +307,25 @@ void SoundRateConverter::queueWork (bool readWaitingSwaps)
         processor.suspendProcessing (false);
 }
 
-bool SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap)
+void SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap)
 {
     const auto key = std::make_pair<const TrackSound*, std::uint64_t> (&sound, std::uint64_t (sound.dataVersion));
 
     if (inFlight.count (&sound) > 0 || givenUp.count (key) > 0)
-        return false;
+        return;
 
     // Data waiting for its swap is read once the audio thread has taken it, unless no block can take it now.
     if (sound.isSwapRequested() && ! readWaitingSwap)
     {
         deferred = true;
-        return false;
+        return;
     }
 
     const auto& samples = sound.newestSamples();
     const bool holdsData = samples.getNumChannels() > 0 && samples.getNumSamples() > 0;
 
     if (! sound.awaitingLoad && ! (holdsData && (double) sound.sampleRate != rate))
-        return false;
+        return;
 
     Job job;
     job.sound = &sound;
@@ -371,13 +362,11 @@ bool SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool read
     }
     else
     {
-        return false;
+        return;
     }
 
     inFlight[&sound] = sound.dataVersion;
-    ++numQueued;
     worker->add (std::move (job));
-    return true;
 }
 
 void SoundRateConverter::putInFinished (bool suspendForWaitingSwaps)
@@ -423,7 +412,6 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
 
         sound->awaitingLoad = false;
         givenUp.insert ({ sound, sound->dataVersion });
-        ++numDone;
         return true;
     }
 
@@ -458,7 +446,6 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
     if (swapWaits && ! wasSuspended)
         processor.suspendProcessing (false);
 
-    ++numDone;
     return true;
 }
 

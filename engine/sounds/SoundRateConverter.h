@@ -41,16 +41,6 @@ public:
     /** True while work waits, runs, or waits to be put in. [message thread] */
     bool isBusy() const;
 
-    /** The work since the rate last changed: sounds done and sounds queued in all, and the file being read. */
-    struct Progress
-    {
-        int done = 0;
-        int total = 0;
-        juce::String currentFile;
-    };
-
-    Progress getProgress() const;
-
     /** Does all outstanding work now, waiting for it, and puts it in (with processing suspended for a sound whose
         earlier swap has not been served yet). For a host without a message loop, tests, and benchmarks.
         [message thread] */
@@ -94,7 +84,7 @@ private:
     void startGenerationIfRateChanged();
     bool listsMayChange() const;
     void queueWork (bool readWaitingSwaps);
-    bool queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap);
+    void queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap);
     void landed (const Job& job);
     void putInFinished (bool suspendForWaitingSwaps);
     bool putIn (Done& done, bool suspendForWaitingSwaps);
@@ -111,6 +101,5 @@ private:
     std::set<std::pair<const TrackSound*, std::uint64_t>> fileGaveWay; // made from held data: the file failed
     std::deque<Done> waiting;                                       // done, but the sound's swap is still pending
     std::vector<SoundLoadFailure> failures;
-    int numDone = 0, numQueued = 0;
     bool deferred = false; // a sound could not be looked at yet: look again soon
 };
