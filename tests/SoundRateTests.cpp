@@ -5,6 +5,7 @@
 #include "ProcessorHarness.h"
 #include "SoundContainerBuilder.h"
 #include "SoundMapBuilder.h"
+#include "SessionSoundFixtures.h"
 #include "SoundTestHelpers.h"
 #include "StateStreamBuilder.h"
 
@@ -37,18 +38,7 @@ namespace
         return samples;
     }
 
-    juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate)
-    {
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), rate, (unsigned int) samples.getNumChannels(), 24, {}, 0));
-        EXPECT_NE (writer, nullptr);
-        stream.release();
-        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
-        return file;
-    }
+    using SessionSoundFixtures::writeWav;
 
     /** What a played tone measures: its length in seconds (first to last sample above a tenth of its level) and
         its frequency (upward zero crossings, placed between samples, over the time between the first and last). */
@@ -134,16 +124,14 @@ namespace
     /** A state whose first track names these files, one sound each. */
     juce::MemoryBlock fileState (std::initializer_list<juce::File> soundFiles)
     {
-        StateModel model;
+        juce::MemoryBlock state;
+        ProcessorHarness session;
 
         for (auto& soundFile : soundFiles)
-        {
-            SoundModel sound;
-            sound.path = soundFile.getFullPathName();
-            model.tracks[0].sounds.push_back (sound);
-        }
+            session.addSound (0, std::make_unique<TrackSound>()).path = soundFile.getFullPathName();
 
-        return buildStateStream (model, StateStreamFormat::currentVersion);
+        session->getStateInformation (state);
+        return state;
     }
 
     /** A processor as a host runs it, with the tone given as one source on track 1, hit on the first step. */

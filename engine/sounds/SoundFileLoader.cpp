@@ -173,7 +173,10 @@ namespace SoundFileLoader
 
         SoundResampler::convert (input, numInputFrames, reader.sampleRate, targetRate, output, numOutputFrames);
 
-        auto temporaryFile = juce::File::createTempFile ("temp_" + source.getFileNameWithoutExtension() + ".wav");
+        // Named as File::createTempFile names it, from a random source that two threads converting at once do not
+        // share (the system's is not safe across threads, and equal names would mix their files).
+        const auto temporaryFile =
+            juce::TemporaryFile ("temp_" + source.getFileNameWithoutExtension() + ".wav").getFile();
         auto* format = formats.findFormatForFileExtension (temporaryFile.getFileExtension());
         auto stream = std::make_unique<juce::FileOutputStream> (temporaryFile, temporaryFileBufferBytes);
         std::unique_ptr<juce::AudioFormatWriter> writer;

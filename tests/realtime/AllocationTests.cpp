@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
+#include "SessionSoundFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -580,4 +581,122 @@ TEST (RealTime, AHostWithANewMidiBufferEveryBlockReceivesEveryBlockAndOnlyABuffe
 
         EXPECT_EQ (freed, 0);
     }
+}
+
+namespace
+{
+    /** A WAV file in the folder holding a tone of this length at this rate. */
+    juce::File writeToneFile (const ScratchFolder& scratch, const juce::String& name, int numChannels, double rate,
+                              double seconds)
+    {
+        return SessionSoundFixtures::writeWav (scratch.folder.getChildFile (name),
+                                               makeTone (numChannels, (int) (rate * seconds)), rate);
+    }
+
+    /** One sound of a sound map on each track from firstTrack on, its data at 32 or 22.05 kHz. */
+    void addMapSounds (ProcessorHarness& harness, int firstTrack)
+    {
+        SoundMapBuilder::Map map;
+
+        for (int track = firstTrack; track < EngineLimits::numTracks; ++track)
+        {
+            auto record =
+                SoundMapBuilder::SoundRecord::withSamples (channelsOf (makeTone (1 + track % 2, 2000 + 300 * track)));
+            record.path = "/map/sound" + juce::String (track) + ".wav";
+            record.sampleRate = track % 2 == 0 ? 32000.0f : 22050.0f;
+            map.tracks.push_back ({ track, 0, SoundMapBuilder::countOfSounds, { record } });
+        }
+
+        SessionSoundFixtures::addMapSounds (harness, map);
+    }
+} // namespace
+
+TEST (RealTime, BlocksAllocateNothingWhileARateChangeHasConversionsInFlight)
+{
+    // A host switches the device from 44.1 to 48 and then to 96 kHz while the pattern plays. Every sound is made
+    // again on the converter's thread and put in by the message thread between blocks; the blocks that flip the
+    // buffers to the new data are counted like every other.
+    constexpr int blockSize = 256;
+    constexpr int firstMapTrack = 4;
+    ScratchFolder scratch;
+    ProcessorHarness harness (44100.0, blockSize);
+    auto& p = *harness;
+
+    // Read from their files: tracks 1 to 4, named by the session's state. Held as data only: three sounds on
+    // every track. From a sound map, keeping the map's data: tracks 5 to 8.
+    const auto state = SessionSoundFixtures::stateNaming (
+        { writeToneFile (scratch, "low.wav", 1, 44100.0, 0.3), writeToneFile (scratch, "wide.wav", 2, 48000.0, 0.25),
+          writeToneFile (scratch, "high.wav", 1, 96000.0, 0.2), writeToneFile (scratch, "mid.wav", 2, 22050.0, 0.4) });
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    setUpDensePattern (harness);
+    addMapSounds (harness, firstMapTrack);
+
+    std::vector<TrackSound*> sounds;
+
+    for (auto& track : p.sequencer.tracks)
+        for (auto& sound : track.sounds)
+            sounds.push_back (sound.get());
+
+    for (int track = 0; track < firstMapTrack; ++track)
+        ASSERT_TRUE (p.sequencer.tracks[track].getSound (0)->sourceFile.isValid()) << track;
+
+    // The host's buffers live as long as the host runs, with room for every block's MIDI.
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    p.transportRequest.store ((int) TransportRequest::start);
+    p.processBlock (buffer, midi); // takes the loaded sounds' data
+
+    std::vector<char> swapWaited (sounds.size());
+    std::vector<int> swapsServed (sounds.size());
+    long allocated = 0, freed = 0;
+
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE ("device at " + std::to_string ((int) rate) + " Hz");
+        p.setRateAndBufferSizeDetails (rate, blockSize);
+        p.prepareToPlay (rate, blockSize);
+        std::fill (swapsServed.begin(), swapsServed.end(), 0);
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        bool settled = false;
+        int blocksWhileConverting = 0;
+
+        while (! settled && juce::Time::getMillisecondCounter() < deadline)
+        {
+            p.rateConverter.update(); // what is done goes in, between two blocks
+            const bool converting = p.rateConverter.isBusy();
+
+            for (size_t i = 0; i < sounds.size(); ++i)
+                swapWaited[i] = sounds[i]->isSwapRequested();
+
+            midi.clear();
+            const auto before = countNow();
+            p.processBlock (buffer, midi);
+            const auto after = countNow();
+            allocated += after.allocated - before.allocated;
+            freed += after.freed - before.freed;
+
+            settled = ! converting;
+
+            for (size_t i = 0; i < sounds.size(); ++i)
+            {
+                if (swapWaited[i] && ! sounds[i]->isSwapRequested())
+                    ++swapsServed[i];
+
+                settled = settled && ! sounds[i]->isSwapRequested() && sounds[i]->sampleRate == (float) rate;
+            }
+
+            blocksWhileConverting += converting ? 1 : 0;
+        }
+
+        ASSERT_TRUE (settled) << "the sounds did not reach the new rate";
+        EXPECT_GT (blocksWhileConverting, 1);
+
+        for (size_t i = 0; i < sounds.size(); ++i)
+            EXPECT_EQ (swapsServed[i], 1) << "sound " << i << " was made again and swapped in by a counted block";
+    }
+
+    EXPECT_EQ (allocated, 0);
+    EXPECT_EQ (freed, 0);
 }
