@@ -17,8 +17,8 @@ program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 onset_tool=$6 data_fo
 skin=${9:-}
 sample_rate=48000
 samples_per_quarter=24000 # 120 BPM (the standalone program has no host tempo) at 48 kHz
-# Samples: the hits of two sounds against each other. The map's data plays as stored (44.1 kHz) while the onset
-# tool takes each sound's lag before its onset from the file at the recording's rate.
+# Samples: the hits of two sounds against each other. The map's data (44.1 kHz) plays converted to the device's
+# rate, and the onset tool takes each sound's lag before its onset from the file at the recording's rate.
 tolerance=16
 # The kit's map, track by track (tools/KitSoundMap.h).
 kit_sounds=("Kick.wav" "Snare.wav" "Hat Closed.wav" "Hat Open.wav" "Clap.wav" "Tom Low.wav" "Tom High.wav"

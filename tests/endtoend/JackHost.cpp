@@ -10,6 +10,10 @@
 //                                  ("onsets <channel> <sample>...", after "length <samples>"), each less its sound's
 //                                  own lag before its onset (the sound file's, at the recording's rate); for the
 //                                  standalone's test.
+//   pelox_jack_host --speed <wav> <sound>
+//                                  prints the speed at which each whole hit of the sound in a recording plays it
+//                                  (1: the sound's own pitch and length at the recording's rate), and how well
+//                                  the sound played at that speed matches the hit.
 //   pelox_jack_host --soak <s>     plays a dense pattern for s seconds while MIDI controllers move, and prints
 //                                  the xruns and the CPU load.
 //
@@ -691,6 +695,179 @@ namespace
     }
 
     //==============================================================================
+    // How fast a recorded hit plays its sound: the sound file is played here at candidate speeds from candidate
+    // start points between the recording's samples, and the speed whose rendering matches the hit best (the
+    // normalised cross-correlation over the rendering's length) is the hit's. Speed 1 plays the file's seconds in
+    // as many of the recording's seconds, whatever the two rates are.
+
+    constexpr double slowestSpeed = 0.4;  // 44.1 kHz data taken for 96 kHz data plays at 0.46
+    constexpr double fastestSpeed = 2.5;  // 44.1 kHz data played unconverted at 96 kHz plays at 2.18
+    constexpr int startsBeforeOnset = 64; // the sound's own lag before its onset, in the recording's samples, at most
+    constexpr int fractionsOfASample = 8; // start points tried between two of the recording's samples
+
+    /** A mono sound and the two rates: its own and the recording's. */
+    struct SpeedProbe
+    {
+        std::vector<float> sound;
+        double soundRate = 0.0, recordingRate = 0.0;
+
+        /** The sound at a position between its samples (Catmull-Rom); silence outside it. */
+        float at (double position) const
+        {
+            const auto sample = [this] (long i)
+            { return i < 0 || i >= (long) sound.size() ? 0.0f : sound[(size_t) i]; };
+            const long i = (long) std::floor (position);
+            const auto t = (float) (position - (double) i);
+            const float a = sample (i - 1), b = sample (i), c = sample (i + 1), d = sample (i + 2);
+            return b + 0.5f * t * (c - a + t * (2.0f * a - 5.0f * b + 4.0f * c - d + t * (3.0f * (b - c) + d - a)));
+        }
+
+        /** How many of the recording's samples the sound lasts at this speed. */
+        int lengthAt (double speed) const
+        {
+            return (int) std::ceil ((double) sound.size() * recordingRate / (soundRate * speed));
+        }
+
+        /** The sound at this speed at the recording's rate, begun this fraction of a sample before the first. */
+        void render (double speed, double fraction, std::vector<float>& out) const
+        {
+            const double step = speed * soundRate / recordingRate; // the sound's samples per recorded sample
+            out.resize ((size_t) lengthAt (speed));
+
+            for (size_t n = 0; n < out.size(); ++n)
+                out[n] = at (((double) n + fraction) * step);
+        }
+    };
+
+    struct SpeedMatch
+    {
+        double speed = 0.0, fraction = 0.0, score = -1.0;
+        int start = 0;
+    };
+
+    /**
+        The best match of the sound with the recording near a hit, over the speeds from `lowest` to `highest` in
+        steps of `step`, the start points from `firstStart` to `lastStart` and, with `fractions`, the start points
+        between those samples. `energy` holds the recording's running sum of squares (one more entry than samples).
+    */
+    SpeedMatch bestMatch (const SpeedProbe& probe, const std::vector<float>& recording,
+                          const std::vector<double>& energy, double lowest, double highest, double step, int firstStart,
+                          int lastStart, bool fractions)
+    {
+        SpeedMatch best;
+        std::vector<float> rendered;
+        const int numSteps = (int) std::lround ((highest - lowest) / step);
+        const int numFractions = fractions ? fractionsOfASample : 1;
+
+        for (int s = 0; s <= numSteps; ++s)
+        {
+            const double speed = lowest + s * step;
+
+            for (int f = 0; f < numFractions; ++f)
+            {
+                const double fraction = (double) f / numFractions;
+                probe.render (speed, fraction, rendered);
+                double renderedEnergy = 0.0;
+
+                for (auto value : rendered)
+                    renderedEnergy += (double) value * value;
+
+                for (int start = firstStart; start <= lastStart; ++start)
+                {
+                    const int length = (int) rendered.size();
+
+                    if (start < 0 || start + length > (int) recording.size())
+                        continue;
+
+                    double product = 0.0;
+
+                    for (int n = 0; n < length; ++n)
+                        product += (double) recording[(size_t) (start + n)] * rendered[(size_t) n];
+
+                    const double heard = energy[(size_t) (start + length)] - energy[(size_t) start];
+                    const double score = product / std::sqrt (juce::jmax (1.0e-30, heard * renderedEnergy));
+
+                    if (score > best.score)
+                        best = { speed, fraction, score, start };
+                }
+            }
+        }
+
+        return best;
+    }
+
+    /**
+        Prints the speed of every whole hit of the sound in the recording (its two channels summed): "length
+        <samples> rate <Hz>", then per hit found "hit <onset> speed <speed> match <score>", or "hit <onset> cut"
+        for a hit that has too little room (before the recording's end or the next hit) to be measured at the
+        slowest speed. A search over coarse steps of speed is refined twice around its best.
+    */
+    int printSpeeds (const juce::File& recording, const juce::File& soundFile)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+        std::unique_ptr<juce::AudioFormatReader> soundReader (formats.createReaderFor (soundFile));
+
+        if (reader == nullptr || reader->lengthInSamples <= 0 || soundReader == nullptr ||
+            soundReader->lengthInSamples <= 0)
+        {
+            fail ("cannot read " + recording.getFullPathName() + " or " + soundFile.getFullPathName());
+            return 1;
+        }
+
+        const int length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, length);
+        reader->read (&audio, 0, length, 0, true, true);
+        std::vector<float> heard ((size_t) length, 0.0f);
+
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            for (int i = 0; i < length; ++i)
+                heard[(size_t) i] += audio.getSample (channel, i);
+
+        std::vector<double> energy ((size_t) length + 1, 0.0);
+
+        for (int i = 0; i < length; ++i)
+            energy[(size_t) i + 1] = energy[(size_t) i] + (double) heard[(size_t) i] * heard[(size_t) i];
+
+        SpeedProbe probe;
+        probe.soundRate = soundReader->sampleRate;
+        probe.recordingRate = reader->sampleRate;
+        juce::AudioBuffer<float> sound (1, (int) soundReader->lengthInSamples);
+        soundReader->read (&sound, 0, sound.getNumSamples(), 0, true, false); // the first channel
+        probe.sound.assign (sound.getReadPointer (0), sound.getReadPointer (0) + sound.getNumSamples());
+
+        std::cout << "length " << length << " rate " << reader->sampleRate << "\n";
+        const auto onsets = findOnsets (heard.data(), length);
+
+        for (size_t h = 0; h < onsets.size(); ++h)
+        {
+            const int onset = onsets[h];
+            const int room = (h + 1 < onsets.size() ? onsets[h + 1] : length) - onset;
+
+            if (room < probe.lengthAt (slowestSpeed) + startsBeforeOnset)
+            {
+                std::cout << "hit " << onset << " cut\n";
+                continue;
+            }
+
+            // Coarse: whole samples; then finer around the best, with start points between samples.
+            constexpr double coarseStep = 0.01, middleStep = 0.001, fineStep = 0.0001;
+            auto best = bestMatch (probe, heard, energy, slowestSpeed, fastestSpeed, coarseStep,
+                                   onset - startsBeforeOnset, onset, false);
+            best = bestMatch (probe, heard, energy, best.speed - coarseStep, best.speed + coarseStep, middleStep,
+                              best.start - 2, best.start + 2, true);
+            best = bestMatch (probe, heard, energy, best.speed - middleStep, best.speed + middleStep, fineStep,
+                              best.start - 1, best.start + 1, true);
+
+            std::cout << "hit " << onset << " speed " << juce::String (best.speed, 4) << " match "
+                      << juce::String (best.score, 4) << "\n";
+        }
+
+        return 0;
+    }
+
+    //==============================================================================
     double processCpuSeconds()
     {
         rusage usage {};
@@ -841,10 +1018,16 @@ int main (int argc, char** argv)
         { return juce::File::getCurrentWorkingDirectory().getChildFile (path); };
         result = printOnsets (file (arguments[1]), file (arguments[2]), file (arguments[3]));
     }
+    else if (arguments[0] == "--speed" && arguments.size() == 3)
+    {
+        const auto file = [] (const juce::String& path)
+        { return juce::File::getCurrentWorkingDirectory().getChildFile (path); };
+        result = printSpeeds (file (arguments[1]), file (arguments[2]));
+    }
     else
     {
-        std::cerr << "usage: pelox_jack_host --check | --onsets <wav> <left sound> <right sound> | --soak <seconds> "
-                     "[<frames per period>]"
+        std::cerr << "usage: pelox_jack_host --check | --onsets <wav> <left sound> <right sound> | --speed <wav> "
+                     "<sound> | --soak <seconds> [<frames per period>]"
                   << std::endl;
     }
 
