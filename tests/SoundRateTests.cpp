@@ -10,6 +10,7 @@
 #include "StateStreamBuilder.h"
 
 #include "engine/sounds/SoundMapFile.h"
+#include "engine/sounds/SoundLimits.h"
 #include "engine/sounds/SoundMapInstall.h"
 
 #include <gtest/gtest.h>
@@ -501,4 +502,62 @@ TEST (SoundRates, TheStandaloneProgramsSessionWaitsForTheDevicesRateAndLoadsAtIt
     EXPECT_EQ (sound.activeSamples().getNumSamples(),
                (int) SoundResampler::convertedLength (tone (44100.0).getNumSamples(), 44100.0, 48000.0));
     EXPECT_TRUE (p.soundLoadReport.hasPendingReport()) << "the damaged file is named in the one message";
+}
+
+TEST (SoundRates, StoredDataIsConvertedOnlyFromARateASoundMayHaveAndWithinTheLoadsBudget)
+{
+    // A few bytes of a map or a state must not make the program convert without end: a stored rate far below any
+    // in real use multiplies the samples by the ratio of the rates.
+    struct Case
+    {
+        const char* name;
+        float storedRate;
+        juce::int64 budget;
+        bool converted;
+    };
+
+    const auto given = tone (44100.0);
+    const auto convertedSamples = (juce::int64) SoundResampler::convertedLength (given.getNumSamples(), 44100.0, 48000.0);
+
+    const Case cases[] = {
+        { "a rate in real use", 44100.0f, SoundLimits::maxConvertedSamples, true },
+        { "the lowest stored rate taken", (float) SoundLimits::minStoredRate, SoundLimits::maxConvertedSamples, true },
+        { "below it", (float) SoundLimits::minStoredRate - 1.0f, SoundLimits::maxConvertedSamples, false },
+        { "not a rate", 0.0f, SoundLimits::maxConvertedSamples, false },
+        { "negative", -44100.0f, SoundLimits::maxConvertedSamples, false },
+        { "above the highest", 1.0e9f, SoundLimits::maxConvertedSamples, false },
+        { "exactly what is left of the budget", 44100.0f, convertedSamples, true },
+        { "more than is left of the budget", 44100.0f, convertedSamples - 1, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TrackSound sound;
+        sound.path = "/maps/tone.wav";
+        sound.loadingSamples().makeCopyOf (given);
+        sound.sampleRate = c.storedRate;
+        SoundLoadReport report;
+        report.beginCollecting();
+        auto budget = c.budget;
+
+        EXPECT_EQ (SoundFileLoader::convertLoadingData (report, sound, 48000.0, true, &budget), c.converted);
+        const auto failures = report.endCollectingAndTake();
+
+        if (c.converted)
+        {
+            EXPECT_TRUE (failures.empty());
+            EXPECT_EQ (sound.sampleRate, 48000.0f);
+            const auto& made = sound.loadingSamples();
+            EXPECT_EQ (c.budget - budget, (juce::int64) made.getNumChannels() * made.getNumSamples())
+                << "the budget pays for what was made";
+        }
+        else
+        {
+            ASSERT_EQ (failures.size(), 1u) << "named in the load's one message";
+            EXPECT_EQ (failures[0].path, sound.path);
+            EXPECT_EQ (sound.loadingSamples().getNumSamples(), 0) << "nothing of it is swapped in";
+            EXPECT_EQ (budget, c.budget) << "a refused sound costs nothing";
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/AudioFileCheck.h"
 #include "engine/sounds/SoundContainer.h"
+#include "engine/sounds/SoundLimits.h"
 
 namespace
 {
@@ -207,7 +208,8 @@ namespace SoundFileLoader
         return temporaryFile;
     }
 
-    bool convertLoadingData (SoundLoadReport& report, TrackSound& target, double rate, bool keepOriginal)
+    bool convertLoadingData (SoundLoadReport& report, TrackSound& target, double rate, bool keepOriginal,
+                             juce::int64* budget)
     {
         auto& samples = target.loadingSamples();
         const double storedRate = target.sampleRate;
@@ -219,14 +221,39 @@ namespace SoundFileLoader
             return true;
         }
 
+        const auto refuse = [&] (const juce::String& title, const juce::String& reason)
+        {
+            report.add ({ target.path, title, reason });
+            samples.setSize (0, 0);
+            return false;
+        };
+
+        const AudioFileCheck::Refusal rateRefusal { AudioFileCheck::Refusal::Kind::unsupportedRate, storedRate,
+                                                    SoundLimits::maxSampleRate };
+
+        if (! (storedRate >= SoundLimits::minStoredRate && storedRate <= SoundLimits::maxSampleRate))
+            return refuse (rateRefusal.title(),
+                           "The sound's sample rate is " + juce::String (storedRate, 3) + " Hz; a sound's rate lies "
+                               "between " + juce::String ((int) SoundLimits::minStoredRate) + " and " +
+                               juce::String ((int) SoundLimits::maxSampleRate) + " Hz.");
+
         const auto newLength = SoundResampler::convertedLength (samples.getNumSamples(), storedRate, rate);
 
         if (const auto refusal = AudioFileCheck::checkShape (samples.getNumChannels(),
                                                              (juce::int64) juce::jmin (newLength, 1.0e18), rate))
+            return refuse (refusal.title(), refusal.reason());
+
+        if (budget != nullptr)
         {
-            report.add ({ target.path, refusal.title(), refusal.reason() });
-            samples.setSize (0, 0);
-            return false;
+            const auto numSamples = (juce::int64) samples.getNumChannels() * (juce::int64) newLength;
+
+            if (numSamples > *budget)
+                return refuse (rateRefusal.title(),
+                               "Converted to the device's rate, the sounds loaded together would hold more than " +
+                                   juce::String (SoundLimits::maxConvertedSamples / 1000000) +
+                                   " million samples; this sound was left out.");
+
+            *budget -= numSamples;
         }
 
         auto converted = SoundResampler::atRate (samples, storedRate, rate);

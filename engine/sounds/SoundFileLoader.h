@@ -30,7 +30,9 @@ namespace SoundFileLoader
 
     /** Converts the data waiting in target's loading buffer, stored at target's sampleRate, to rate. With
         keepOriginal the data as it was becomes target's original (data that came from no file). False, with the
-        loading buffer emptied and the refusal in report, when the converted data would be larger than a sound
-        may be. */
-    bool convertLoadingData (SoundLoadReport& report, TrackSound& target, double rate, bool keepOriginal);
+        loading buffer emptied and the refusal in report, when the stored rate is not one a sound may have
+        (SoundLimits::minStoredRate to maxSampleRate), the converted data would be larger than a sound may be, or,
+        given a budget, larger than the samples left in it (which then pays for them). */
+    bool convertLoadingData (SoundLoadReport& report, TrackSound& target, double rate, bool keepOriginal,
+                             juce::int64* budget = nullptr);
 } // namespace SoundFileLoader

@@ -24,6 +24,11 @@ namespace SoundLimits
     /** Highest sample rate a sound may be stored at: sixteen times 48 kHz, above every rate in real use. */
     constexpr double maxSampleRate = 768000.0;
 
+    /** Lowest rate of sample data stored with a rate of its own (sound maps, states), below every rate in real
+        use: converting it to the device's rate makes at most maxSampleRate / minStoredRate times as many
+        samples. */
+    constexpr double minStoredRate = 1000.0;
+
     /** Bit depths each audio file format may report, as its framework reader gives them. The WAV and AIFF
         readers convert only whole bytes of 8 to 32 bits (32 also as float); FLAC streams hold 4 to 32 bits;
         the Ogg Vorbis reader always decodes to 16 bits and the MP3 reader to 32-bit float. */
@@ -39,6 +44,10 @@ namespace SoundLimits
 
     /** Channels x frames of one buffer: ten minutes of stereo at 96 kHz (about 460 MB of float samples). */
     constexpr juce::int64 maxSamples = 2 * 600 * 96000;
+
+    /** The most samples that converting the sounds of one load (a sound map, a state) to the device's rate may
+        make in all: a few bytes that claim a low rate must not make the program convert without end. */
+    constexpr juce::int64 maxConvertedSamples = 2 * maxSamples;
 
     /** True when a sound of this shape, stored at this rate, may be loaded. */
     inline bool allows (juce::int64 numChannels, juce::int64 numFrames, double rate) noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/SoundFileLoader.h"
+#include "engine/sounds/SoundLimits.h"
 
 bool SoundMapInstall::replaceAllSounds (PeloxKvt1AudioProcessor& processor, SoundMapFile::ReadResult& map)
 {
@@ -13,10 +14,11 @@ bool SoundMapInstall::replaceAllSounds (PeloxKvt1AudioProcessor& processor, Soun
     {
         auto& report = processor.soundLoadReport;
         report.beginCollecting();
+        auto budget = SoundLimits::maxConvertedSamples;
 
         for (auto& contents : map.tracks)
             for (auto& sound : contents.sounds)
-                SoundFileLoader::convertLoadingData (report, *sound, processor.sampleRate.load(), true);
+                SoundFileLoader::convertLoadingData (report, *sound, processor.sampleRate.load(), true, &budget);
 
         report.addToPending (report.endCollectingAndTake());
     }

@@ -4,6 +4,7 @@
 
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/SoundFileLoader.h"
+#include "engine/sounds/SoundLimits.h"
 #include "engine/state/StateStreamFormat.h"
 #include "engine/state/StreamText.h"
 
@@ -362,7 +363,8 @@ namespace
             // Played at the device's rate; the samples as stored are kept, to be converted from again when that
             // rate changes. Until the rate is known they stay as they are.
             if (! processor.soundLoadsHeld())
-                SoundFileLoader::convertLoadingData (processor.soundLoadReport, sound, processor.sampleRate.load(), true);
+                SoundFileLoader::convertLoadingData (processor.soundLoadReport, sound, processor.sampleRate.load(), true,
+                                                     &conversionBudget);
         }
 
         void readFlashWindows()
@@ -390,6 +392,7 @@ namespace
         Sequencer& sequencer;
         juce::InputStream& in;
         int version = 0;
+        juce::int64 conversionBudget = SoundLimits::maxConvertedSamples; // of the embedded sounds together
     };
 } // namespace
 

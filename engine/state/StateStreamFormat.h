@@ -31,7 +31,7 @@ namespace StateStreamFormat
         same as theirs; any other rate is written in Hz. A reader that ignores the int reads either. */
     constexpr int embeddedSoundReserved = 4;
     constexpr float embeddedDefaultRate = 44100.0f;
-    constexpr int lowestEmbeddedRate = 1000;
+    constexpr int lowestEmbeddedRate = 1000; // SoundLimits::minStoredRate
     constexpr int highestEmbeddedRate = 768000;
 
     /** The int written for samples at this rate: 4 for the default rate, else the rate rounded to a whole Hz, or
