@@ -3,8 +3,9 @@
 // - The window is painted before the audio device opens (opening a JACK client takes longer than the whole
 //   rest of the start), and the device opens with the first two outputs active even when no setup was saved.
 // - The settings file is checked before the framework reads it; a damaged one is kept aside, not fatal.
-// - Quitting (the window's close button, the window manager's close request, the session ending) saves the
-//   session once, and says so when the file can't be written.
+// - Quitting (the window's close button, the window manager's close request, the session ending, SIGINT,
+//   SIGTERM, SIGHUP) saves the session once, and says so when the file can't be written.
+// - A second program started on the same settings file says so and saves nothing: the first one's work stays.
 // - Under a window manager that does not publish its frame sizes, the window keeps its place.
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -16,6 +17,8 @@
 #include "engine/platform/Notifier.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/standalone/HostSettingsFile.h"
+#include "ui/standalone/QuitSignals.h"
+#include "ui/standalone/SessionLock.h"
 #include "ui/standalone/app/WindowManagerFrame.h"
 
 #include <cstdlib>
@@ -237,6 +240,7 @@ public:
         // Saved when the program quits, where a failure can be told; never behind the user's back.
         options.millisecondsBeforeSaving = -1;
         settingsFile = options.getDefaultFile();
+        sessionLock = std::make_unique<SessionLock> (settingsFile);
 
         const auto preparation = HostSettingsFile::prepare (settingsFile);
 
@@ -270,6 +274,18 @@ public:
         if (preparation.message.isNotEmpty())
             tellLater ("Saved session not loaded", preparation.message);
 
+        if (! sessionLock->ownsSession())
+        {
+            const auto text = juce::String (JucePlugin_Name) + " is already running with the session saved in\n" +
+                              settingsFile.getFullPathName() +
+                              "\n\nThis window opened that session as it was last saved. Nothing done here is saved when "
+                              "it quits, so the other window's work is kept. Quit this one and work in the other.";
+            std::cerr << text << std::endl;
+            tellLater ("Already running", text);
+        }
+
+        quitSignals = std::make_unique<QuitSignals> ([this] { quitAndSave(); });
+
         // With no display nothing paints: open the device anyway.
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             openAudioDevice();
@@ -277,7 +293,14 @@ public:
 
     void shutdown() override
     {
+        quitSignals = nullptr;
         mainWindow = nullptr;
+
+        if (! sessionLock->ownsSession())
+        {
+            properties->setNeedsToBeSaved (false); // else written when it goes
+            return;
+        }
 
         if (deviceDeferred)
             restoreDeferredSetup();
@@ -346,6 +369,13 @@ private:
         // A dialog still open would hold the quit until it is answered.
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 
+        // Another program owns the session: its work is not written over.
+        if (! sessionLock->ownsSession())
+        {
+            quit();
+            return;
+        }
+
         if (mainWindow != nullptr)
         {
             auto* holder = mainWindow->getPluginHolder();
@@ -380,6 +410,8 @@ private:
         });
     }
 
+    std::unique_ptr<SessionLock> sessionLock;
+    std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<juce::PropertiesFile> properties;
     juce::File settingsFile;
     std::unique_ptr<juce::XmlElement> deferredAudioSetup;
