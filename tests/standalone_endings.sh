@@ -5,6 +5,8 @@
 #   SIGINT   Ctrl+C in the terminal that started it;
 #   SIGTERM  a logout or a service manager;
 #   SIGHUP   the terminal that started it closed;
+#   SIGKILL  killed once its recovery file holds the cells (the program writes it every second here): the next
+#            start restores them and says so, and its quit saves them;
 #   second   a second program started while the first runs: it says so, and when it quits the settings file is
 #            as the first one left it; the first one's quit then saves its cells.
 # Each case starts the program in a fresh home, clicks cells with real pointer events, ends it that way and reads
@@ -51,6 +53,9 @@ expect_cells_saved() {
         expect_saved_row "$home/steps.txt" 1 "0 0 127 0 0 0 0 0 0 0 0 0 0 0 0 0 | $zeros"
 }
 
+recovery="$settings.recovery"
+export PELOX_RECOVERY_SECONDS=1
+
 "$close_window" --intern
 "$program" > "$home/program.log" 2>&1 &
 pid=$!
@@ -69,6 +74,28 @@ case $test_case in
         kill -s "$test_case" "$pid"
         wait_for_exit "$pid" "$home/program.log"
         pid=
+        ;;
+    SIGKILL)
+        deadline=$((SECONDS + window_wait_seconds))
+        until [ -s "$recovery" ] && cp "$recovery" "$home/recovered.state" &&
+            "$fixture" steps-of-state "$home/recovered.state" 2>/dev/null | grep -q '^track 1 0 0 127'; do
+            [ "$SECONDS" -lt "$deadline" ] || { echo "no recovery file with the cells was written"; exit 1; }
+            sleep 0.2
+        done
+        kill -s KILL "$pid"
+        wait "$pid" 2>/dev/null || true
+        pid=
+        "$program" > "$home/restarted.log" 2>&1 &
+        pid=$!
+        line=$(wait_for_window "Session recovered" 100) || { cat "$home/restarted.log"; exit 1; }
+        import -window root "$shots-recovered.png"
+        id=$(head -1 <<< "$line" | awk '{ print $1 }')
+        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+        xdotool key --clearmodifiers Return
+        wait_gone "Session recovered"
+        quit_program "$close_window" "$pid" "$home/restarted.log"
+        pid=
+        [ ! -e "$recovery" ] || { echo "the recovery file is left after a quit that saved"; exit 1; }
         ;;
     second)
         before=$(stat -c %Y.%s "$settings" 2>/dev/null || echo none)
