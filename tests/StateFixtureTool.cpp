@@ -289,11 +289,26 @@ namespace
         return 0;
     }
 
-    int printSteps (const juce::File& settingsFile)
+    /** A state stream as it stands in a file (the program's recovery file). */
+    bool loadStateFile (const juce::File& stateFile, ProcessorHarness& harness)
+    {
+        juce::MemoryBlock state;
+
+        if (! stateFile.loadFileAsData (state) || state.isEmpty())
+        {
+            std::cerr << "no state in " << stateFile.getFullPathName() << std::endl;
+            return false;
+        }
+
+        harness->setStateInformation (state.getData(), (int) state.getSize());
+        return true;
+    }
+
+    int printSteps (const juce::File& file, bool rawState)
     {
         ProcessorHarness harness;
 
-        if (! loadSavedState (settingsFile, harness))
+        if (! (rawState ? loadStateFile (file, harness) : loadSavedState (file, harness)))
             return 1;
 
         for (int row = 0; row <= EngineLimits::accentRow; ++row)
@@ -354,7 +369,10 @@ int main (int argc, char* argv[])
         return compare (argument (2), argument (3));
 
     if (command == "steps" && argc == 3)
-        return printSteps (argument (2));
+        return printSteps (argument (2), false);
+
+    if (command == "steps-of-state" && argc == 3)
+        return printSteps (argument (2), true);
 
     if (command == "clock" && argc == 3)
         return printClock (argument (2));
@@ -379,7 +397,7 @@ int main (int argc, char* argv[])
         return printFlashWindows (argument (2));
 
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
-                 " | steps <file> | clock <file> | sounds <file> | device <file> | session <file> | session-no-device <file>"
+                 " | steps <file> | steps-of-state <file> | clock <file> | sounds <file> | device <file> | session <file> | session-no-device <file>"
                  " | windows-session <file> | flash-windows <file>"
               << std::endl;
     return 2;

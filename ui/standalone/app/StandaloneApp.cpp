@@ -3,8 +3,11 @@
 // - The window is painted before the audio device opens (opening a JACK client takes longer than the whole
 //   rest of the start), and the device opens with the first two outputs active even when no setup was saved.
 // - The settings file is checked before the framework reads it; a damaged one is kept aside, not fatal.
-// - Quitting (the window's close button, the window manager's close request, the session ending) saves the
-//   session once, and says so when the file can't be written.
+// - Quitting (the window's close button, the window manager's close request, the session ending, SIGINT,
+//   SIGTERM, SIGHUP) saves the session once, and says so when the file can't be written.
+// - A second program started on the same settings file says so and saves nothing: the first one's work stays.
+// - The session is also written to a recovery file once a minute when it changed, so an ending no program can
+//   catch loses at most that minute; the next start restores it and says so.
 // - Under a window manager that does not publish its frame sizes, the window keeps its place.
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -16,6 +19,9 @@
 #include "engine/platform/Notifier.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/standalone/HostSettingsFile.h"
+#include "ui/standalone/QuitSignals.h"
+#include "ui/standalone/SessionRecovery.h"
+#include "ui/standalone/SessionLock.h"
 #include "ui/standalone/app/WindowManagerFrame.h"
 
 #include <cstdlib>
@@ -30,6 +36,9 @@ namespace
     constexpr int numOutputChannels = 2; // the main output: the program plays in stereo
     constexpr juce::uint32 noDeviceNoticeMs = 8000;
     constexpr int repaintAfterPlacingMs = 500; // well past the window manager's move of the window
+    constexpr int recoveryIntervalSeconds = 60;
+    constexpr int recoveryWriteWaitMs = 10000; // at quit, for a recovery write still going on
+    constexpr const char* recoveryIntervalVariable = "PELOX_RECOVERY_SECONDS"; // tests make it shorter
 
     // Set to print the milliseconds since the epoch at the window's first paint (the launch measurement).
     constexpr const char* firstPaintVariable = "PELOX_PRINT_FIRST_PAINT";
@@ -237,6 +246,7 @@ public:
         // Saved when the program quits, where a failure can be told; never behind the user's back.
         options.millisecondsBeforeSaving = -1;
         settingsFile = options.getDefaultFile();
+        sessionLock = std::make_unique<SessionLock> (settingsFile);
 
         const auto preparation = HostSettingsFile::prepare (settingsFile);
 
@@ -250,6 +260,21 @@ public:
 
         if (preparation.dropSession)
             settings->removeValue (HostSettingsFile::sessionKey);
+
+        // The program ended without saving last time: what it wrote to its recovery file is newer.
+        if (sessionLock->ownsSession())
+        {
+            if (auto recovered = SessionRecovery::find (settingsFile, HostSettingsFile::maxBytes))
+            {
+                settings->setValue (HostSettingsFile::sessionKey, recovered->state.toBase64Encoding());
+                const auto text = "The program ended last time without saving its session (it was stopped, it "
+                                  "crashed, or its display went away).\n\nThe session was restored from\n" +
+                                  recovered->file.getFullPathName() + "\nwritten " +
+                                  recovered->written.toString (true, true, false, true) + ".";
+                std::cerr << text << std::endl;
+                tellLater ("Session recovered", text);
+            }
+        }
 
         // The holder opens its saved device while it is made; it opens none when it finds no setup and needs
         // no channels, and gets the setup back once the window shows.
@@ -270,6 +295,27 @@ public:
         if (preparation.message.isNotEmpty())
             tellLater ("Saved session not loaded", preparation.message);
 
+        if (! sessionLock->ownsSession())
+        {
+            const auto text = juce::String (JucePlugin_Name) + " is already running with the session saved in\n" +
+                              settingsFile.getFullPathName() +
+                              "\n\nThis window opened that session as it was last saved. Nothing done here is saved when "
+                              "it quits, so the other window's work is kept. Quit this one and work in the other.";
+            std::cerr << text << std::endl;
+            tellLater ("Already running", text);
+        }
+
+        quitSignals = std::make_unique<QuitSignals> ([this] { quitAndSave(); });
+
+        if (sessionLock->ownsSession())
+        {
+            // The session as it starts needs no recovery.
+            lastRecoveryFingerprint = SessionRecovery::fingerprint (currentSession());
+            const auto seconds =
+                juce::SystemStats::getEnvironmentVariable (recoveryIntervalVariable, {}).getIntValue();
+            recoveryTimer.startTimer (1000 * (seconds > 0 ? seconds : recoveryIntervalSeconds));
+        }
+
         // With no display nothing paints: open the device anyway.
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             openAudioDevice();
@@ -277,7 +323,16 @@ public:
 
     void shutdown() override
     {
+        recoveryTimer.stopTimer();
+        waitForRecoveryWrite();
+        quitSignals = nullptr;
         mainWindow = nullptr;
+
+        if (! sessionLock->ownsSession())
+        {
+            properties->setNeedsToBeSaved (false); // else written when it goes
+            return;
+        }
 
         if (deviceDeferred)
             restoreDeferredSetup();
@@ -346,6 +401,13 @@ private:
         // A dialog still open would hold the quit until it is answered.
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 
+        // Another program owns the session: its work is not written over.
+        if (! sessionLock->ownsSession())
+        {
+            quit();
+            return;
+        }
+
         if (mainWindow != nullptr)
         {
             auto* holder = mainWindow->getPluginHolder();
@@ -360,7 +422,15 @@ private:
             properties->setValue ("windowY", mainWindow->getY());
         }
 
-        if (! properties->saveIfNeeded())
+        recoveryTimer.stopTimer();
+        waitForRecoveryWrite();
+
+        if (properties->saveIfNeeded())
+        {
+            // Saved: nothing to recover. (When the save fails, the recovery file keeps the last minute's work.)
+            SessionRecovery::fileFor (settingsFile).deleteFile();
+        }
+        else
         {
             const auto bytes = (juce::int64) properties->getValue (HostSettingsFile::sessionKey).length() + 4096;
             const auto reason = HostSettingsFile::describeWriteFailure (settingsFile, bytes);
@@ -372,6 +442,54 @@ private:
         quit();
     }
 
+    juce::MemoryBlock currentSession() const
+    {
+        juce::MemoryBlock state;
+
+        if (mainWindow != nullptr)
+            if (auto* processor = mainWindow->getAudioProcessor())
+                processor->getStateInformation (state);
+
+        return state;
+    }
+
+    // Writes the session to the recovery file when it changed since the last write, on a thread of its own; one
+    // write at a time.
+    void writeRecoveryIfChanged()
+    {
+        if (quitting || recoveryWriting->load())
+            return;
+
+        auto state = currentSession();
+        const auto fingerprint = SessionRecovery::fingerprint (state);
+
+        if (state.isEmpty() || fingerprint == lastRecoveryFingerprint)
+            return;
+
+        lastRecoveryFingerprint = fingerprint;
+        recoveryWriting->store (true);
+        juce::Thread::launch ([file = SessionRecovery::fileFor (settingsFile), state = std::move (state),
+                               writing = recoveryWriting] {
+            if (! SessionRecovery::write (file, state))
+                std::cerr << "The session could not be written to " << file.getFullPathName() << std::endl;
+
+            writing->store (false);
+        });
+    }
+
+    void waitForRecoveryWrite()
+    {
+        for (int waited = 0; recoveryWriting->load() && waited < recoveryWriteWaitMs; waited += 10)
+            juce::Thread::sleep (10);
+    }
+
+    struct RecoveryTimer final : juce::Timer
+    {
+        explicit RecoveryTimer (PeloxStandaloneApp& appToUse) : app (appToUse) {}
+        void timerCallback() override { app.writeRecoveryIfChanged(); }
+        PeloxStandaloneApp& app;
+    };
+
     // A message shown once the window is up and the start has finished.
     void tellLater (const juce::String& title, const juce::String& text)
     {
@@ -380,6 +498,11 @@ private:
         });
     }
 
+    std::unique_ptr<SessionLock> sessionLock;
+    std::unique_ptr<QuitSignals> quitSignals;
+    RecoveryTimer recoveryTimer { *this };
+    juce::uint64 lastRecoveryFingerprint = 0;
+    std::shared_ptr<std::atomic<bool>> recoveryWriting = std::make_shared<std::atomic<bool>> (false);
     std::unique_ptr<juce::PropertiesFile> properties;
     juce::File settingsFile;
     std::unique_ptr<juce::XmlElement> deferredAudioSetup;

@@ -1,0 +1,176 @@
+// The standalone program's guards around its settings file: one program at a time owns the session, the signals
+// that ask a program to end reach the message thread as a quit request, and the recovery file gives back the
+// session of a program that ended without saving.
+
+#include "SoundTestHelpers.h"
+
+#include "ui/standalone/QuitSignals.h"
+#include "ui/standalone/SessionRecovery.h"
+#include "ui/standalone/SessionLock.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST (SessionLock, OneProgramAtATimeOwnsTheSessionAndALockGoesWithItsProgram)
+{
+    ScratchFolder scratch;
+    const auto settings = scratch.folder.getChildFile ("config").getChildFile ("Pelox KVT0.settings");
+
+    {
+        SessionLock first (settings);
+        EXPECT_TRUE (first.ownsSession());
+        EXPECT_TRUE (first.getLockFile().existsAsFile()) << "made beside the settings file, its folder included";
+
+        SessionLock second (settings);
+        EXPECT_FALSE (second.ownsSession()) << "a second program while the first runs";
+
+        SessionLock elsewhere (scratch.folder.getChildFile ("other.settings"));
+        EXPECT_TRUE (elsewhere.ownsSession()) << "another settings file is another session";
+    }
+
+    SessionLock later (settings);
+    EXPECT_TRUE (later.ownsSession()) << "the first one's lock went with it";
+
+    // Where no lock can be made, the program still owns its session: saving then says why it cannot.
+    SessionLock nowhere (juce::File ("/proc/pelox-no-such-folder/Pelox KVT0.settings"));
+    EXPECT_TRUE (nowhere.ownsSession());
+}
+
+TEST (QuitSignals, EachSignalThatAsksAProgramToEndBecomesOneQuitRequestOnTheMessageThread)
+{
+    for (int signal : QuitSignals::handledSignals)
+    {
+        SCOPED_TRACE (signal);
+        int requests = 0;
+        bool onMessageThread = false;
+        struct sigaction before {};
+        ::sigaction (signal, nullptr, &before);
+
+        {
+            QuitSignals signals ([&] {
+                ++requests;
+                onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            });
+
+            ASSERT_EQ (std::raise (signal), 0);
+            EXPECT_EQ (requests, 0) << "nothing is done inside the handler";
+
+            for (int i = 0; i < 100 && requests == 0; ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            EXPECT_EQ (requests, 1);
+            EXPECT_TRUE (onMessageThread);
+        }
+
+        // Gone with its owner: the handler before it is back.
+        struct sigaction after {};
+        ::sigaction (signal, nullptr, &after);
+        EXPECT_EQ (after.sa_handler, before.sa_handler);
+    }
+}
+
+TEST (SessionRecovery, TheRecoveryFileIsTakenOnlyWhenTheProgramEndedWithoutSavingAfterIt)
+{
+    ScratchFolder scratch;
+    const auto settings = scratch.folder.getChildFile ("Pelox KVT0.settings");
+    const auto recovery = SessionRecovery::fileFor (settings);
+    EXPECT_EQ (recovery.getFileName(), "Pelox KVT0.settings.recovery");
+
+    juce::MemoryBlock state;
+    state.append ("a session", 9);
+    const auto hour = juce::RelativeTime::hours (1);
+    const auto now = juce::Time::getCurrentTime();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        bool found;
+    };
+
+    const Case cases[] = {
+        { "no settings file: a first session that never saved", [&] { settings.deleteFile(); }, true },
+        { "saved before the recovery file was written",
+          [&] {
+              settings.replaceWithText ("saved");
+              settings.setLastModificationTime (now - hour);
+              recovery.setLastModificationTime (now);
+          },
+          true },
+        { "saved after it (a quit that saved, then the file was left)",
+          [&] {
+              settings.replaceWithText ("saved");
+              settings.setLastModificationTime (now);
+              recovery.setLastModificationTime (now - hour);
+          },
+          false },
+        { "an empty recovery file",
+          [&] {
+              settings.deleteFile();
+              recovery.replaceWithText ({});
+          },
+          false },
+        { "larger than a session may be",
+          [&] {
+              settings.deleteFile();
+              juce::MemoryBlock big (100, true);
+              recovery.replaceWithData (big.getData(), big.getSize());
+          },
+          false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (SessionRecovery::write (recovery, state));
+        c.arrange();
+        const auto found = SessionRecovery::find (settings, 64);
+        ASSERT_EQ (found.has_value(), c.found);
+
+        if (found)
+        {
+            EXPECT_EQ (found->state, state);
+            EXPECT_EQ (found->file, recovery);
+        }
+    }
+
+    // Not a regular file: a pipe there is never read.
+    recovery.deleteFile();
+    settings.deleteFile();
+    ASSERT_EQ (::mkfifo (recovery.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (SessionRecovery::find (settings, 64).has_value());
+}
+
+TEST (SessionRecovery, AWriteReplacesTheFileWholeOrLeavesItAsItWas)
+{
+    ScratchFolder scratch;
+    const auto recovery = scratch.folder.getChildFile ("Pelox KVT0.settings.recovery");
+    juce::MemoryBlock first, second;
+    first.append ("first", 5);
+    second.append ("second session", 14);
+
+    ASSERT_TRUE (SessionRecovery::write (recovery, first));
+    ASSERT_TRUE (SessionRecovery::write (recovery, second));
+    juce::MemoryBlock read;
+    ASSERT_TRUE (recovery.loadFileAsData (read));
+    EXPECT_EQ (read, second);
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file is left";
+
+    // A folder that cannot be written: the write fails and the file keeps what it held.
+    scratch.folder.setReadOnly (true);
+    const bool written = SessionRecovery::write (recovery, first);
+    scratch.folder.setReadOnly (false);
+
+    if (::geteuid() != 0) // root writes anywhere
+    {
+        EXPECT_FALSE (written);
+        ASSERT_TRUE (recovery.loadFileAsData (read));
+        EXPECT_EQ (read, second);
+    }
+
+    EXPECT_NE (SessionRecovery::fingerprint (first), SessionRecovery::fingerprint (second));
+}

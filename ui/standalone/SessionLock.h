@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Only one program at a time writes the session kept in a settings file. While it lives, a SessionLock holds an
+    exclusive lock on the file beside it named "<settings file>.lock"; the system lets it go however the program
+    ends (a quit, a signal, a crash), so a lock is never left behind. A program that does not get it runs with
+    the session as it was saved and writes nothing when it quits. [message thread]
+*/
+class SessionLock
+{
+public:
+    explicit SessionLock (const juce::File& settingsFile);
+    ~SessionLock();
+
+    /** True when this program may write the settings file: it holds the lock, or no lock can be made there at all
+        (then the file cannot be written either, and saving says so as it always does). */
+    bool ownsSession() const noexcept { return owner; }
+
+    juce::File getLockFile() const { return lockFile; }
+
+private:
+    juce::File lockFile;
+    int descriptor = -1;
+    bool owner = true;
+
+    JUCE_DECLARE_NON_COPYABLE (SessionLock)
+};
