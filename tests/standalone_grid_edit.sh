@@ -12,7 +12,7 @@ source "$(dirname "$0")/window_helpers.sh"
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshot=$7
 home=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+trap 'stop_processes "$pid"; rm -rf "$home"' EXIT
 start_in_fresh_home "$data_folder" "$registry"
 
 # Where the cells are, in the editor's coordinates, from the same layout the program uses.

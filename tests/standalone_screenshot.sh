@@ -10,7 +10,7 @@ source "$(dirname "$0")/window_helpers.sh"
 program=$1 registry=$2 data_folder=$3 skin=$4 screenshot=$5
 home=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+trap 'stop_processes "$pid"; rm -rf "$home"' EXIT
 export HOME=$home
 mkdir -p "$HOME/.config"
 

@@ -17,7 +17,7 @@ program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 settin
 skin=${9:-}
 home=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+trap 'stop_processes "$pid"; rm -rf "$home"' EXIT
 start_in_fresh_home "$data_folder" "$registry"
 choose_skin "$skin"
 

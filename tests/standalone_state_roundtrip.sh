@@ -8,7 +8,8 @@ source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 fixture=$2 close_window=$3 registry=$4 data_folder=$5
 home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+pid=
+trap 'stop_processes "$pid"; rm -rf "$home"' EXIT
 export HOME=$home
 mkdir -p "$HOME/.config"
 

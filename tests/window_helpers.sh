@@ -179,14 +179,21 @@ wait_for_program_outputs() {
     return 1
 }
 
-# stop_processes <pid>...: stops each given process (empty ones are skipped) and waits for it.
+# stop_processes <pid>...: stops each given process (empty ones are skipped) and waits for it. The program quits
+# on SIGTERM as on its close button, saving its files: it gets 10 s for that, then it is killed.
 stop_processes() {
-    local child
+    local child waited
     for child in "$@"; do
         [ -n "$child" ] && kill "$child" 2>/dev/null || true
     done
     for child in "$@"; do
-        [ -n "$child" ] && wait "$child" 2>/dev/null || true
+        [ -n "$child" ] || continue
+        for waited in $(seq 1 100); do
+            kill -0 "$child" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
     done
 }
 
