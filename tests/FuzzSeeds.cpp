@@ -78,6 +78,9 @@ int main (int argc, char** argv)
     writeSeed (containers, "bin-float", 0, cb::bin ({ floatRecord }));
     writeSeed (containers, "bin-flac", 0, cb::bin ({ flacRecord }));
     writeSeed (containers, "bin-three-records", 2, cb::bin ({ flacRecord, rawRecord, monoRecord }));
+    auto flacClaimingMore = flacRecord;
+    flacClaimingMore.frameCount = 1000; // the stream holds 64
+    writeSeed (containers, "bin-flac-claims-more", 0, cb::bin ({ flacClaimingMore }));
     writeSeed (containers, "sound-int16", 0, cb::soundStream ({ int16Record }));
     writeSeed (containers, "sound-three-records", 2, cb::soundStream ({ monoRecord, flacRecord, int16Record }));
     writeSeed (containers, "pzip", 0, cb::pzip (monoRecord));

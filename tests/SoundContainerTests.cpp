@@ -252,6 +252,108 @@ TEST_F (SoundContainer, FlacRecordTheDecoderRejects)
     }
 }
 
+// A record's head may claim more frames than its FLAC stream holds (a stream cut short, or a head that lies): the
+// sound is the frames the stream holds, up to the head's count, and the buffer is never sized from the claim.
+TEST_F (SoundContainer, FlacRecordIsTheFramesItsStreamHolds)
+{
+    const auto withClaim = [] (const juce::AudioBuffer<float>& samples, juce::int64 claimedFrames)
+    {
+        auto record = cb::flacRecord (samples, 44100.0);
+        record.frameCount = claimedFrames;
+        return record;
+    };
+
+    const auto first = [] (const juce::AudioBuffer<float>& samples, int numFrames)
+    {
+        juce::AudioBuffer<float> part (samples.getNumChannels(), numFrames);
+
+        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+            part.copyFrom (channel, 0, samples, channel, 0, numFrames);
+
+        return part;
+    };
+
+    const auto fifteen = flacTone (1, 15);
+    const auto hundred = flacTone (1, 100);
+    const auto stereo = flacTone (2, 300);
+
+    // The stream's own info block may give fewer frames than its FLAC frames hold (its total is the low 36 bits of
+    // the 8 bytes at offset 18: after "fLaC", the block's header and the block sizes).
+    const auto longTone = flacTone (1, 10000); // more than one FLAC frame
+    auto infoClaimsLess = withClaim (longTone, 10000);
+    auto* info = static_cast<juce::uint8*> (infoClaimsLess.payload.getData()) + 18;
+    const auto fields = (juce::ByteOrder::bigEndianInt64 (info) & ~(juce::uint64) 0xfffffffffULL) | 10;
+
+    for (int i = 0; i < 8; ++i)
+        info[i] = (juce::uint8) (fields >> (56 - 8 * i));
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int index;
+        juce::AudioBuffer<float> expected;
+    };
+
+    const Case cases[] = {
+        { "BIN: 15 frames, the head claims 1000", cb::bin ({ withClaim (fifteen, 1000) }), 0, fifteen },
+        { "BIN: 100 frames, the head claims ten million (40 MB)", cb::bin ({ withClaim (hundred, 10000000) }), 0,
+          hundred },
+        { "Sound: 300 stereo frames, the head claims 5000", cb::soundStream ({ withClaim (stereo, 5000) }), 0, stereo },
+        { "Sound: 300 frames after a record passed over, the head claims 301",
+          cb::soundStream ({ markedRecord (1), withClaim (stereo, 301) }), 1, stereo },
+        { "BIN: the head claims 50 of 300 frames", cb::bin ({ withClaim (stereo, 50) }), 0, first (stereo, 50) },
+        { "BIN: the stream's info claims 10 of its 10000 frames", cb::bin ({ infoClaimsLess }), 0, longTone },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fillWithOldSound (sound);
+        recorder.messages.clear();
+        EXPECT_TRUE (load (c.bytes, c.index));
+        EXPECT_TRUE (samplesLoaded);
+        expectSamples (loaded(), c.expected);
+        EXPECT_EQ (sound.path, file.getFullPathName());
+        EXPECT_EQ (sound.sampleRate, 44100.0f);
+        EXPECT_TRUE (recorder.messages.empty());
+    }
+
+    // A stream cut inside its last FLAC frame, under a head that claims its whole length: the frames before the
+    // cut play, as recorded.
+    auto cut = withClaim (longTone, 10000);
+    cut.payload.setSize (cut.payload.getSize() - 10);
+    fillWithOldSound (sound);
+    recorder.messages.clear();
+
+    EXPECT_TRUE (load (cb::bin ({ cut }), 0));
+    EXPECT_TRUE (samplesLoaded);
+    EXPECT_TRUE (recorder.messages.empty());
+    const int held = loaded().getNumSamples();
+    EXPECT_GT (held, 0);
+    EXPECT_LT (held, 10000);
+    expectSamples (loaded(), first (longTone, held));
+}
+
+// A stream whose info block reads but that holds no frame at all is reported like one the decoder rejects.
+TEST_F (SoundContainer, FlacRecordWithoutAFrameIsReportedAndLoadsNothing)
+{
+    auto infoOnly = cb::flacRecord (flacTone (1, 100), 44100.0);
+    infoOnly.payload.setSize (4 + 4 + 34); // "fLaC", the info block's header and the info block
+
+    for (auto& bytes : { cb::bin ({ infoOnly }), cb::soundStream ({ infoOnly }) })
+    {
+        fillWithOldSound (sound);
+        const SoundSnapshot before (sound);
+        recorder.messages.clear();
+
+        EXPECT_TRUE (load (bytes, 0));
+        EXPECT_FALSE (samplesLoaded);
+        before.expectSame (sound);
+        EXPECT_EQ (recorder.titles(), juce::StringArray ("Error Loading File"));
+    }
+}
+
 TEST_F (SoundContainer, HeadersAreComparedAsTheLayoutsRequire)
 {
     const auto record = markedRecord (7);
@@ -304,10 +406,6 @@ TEST_F (SoundContainer, HostileFilesLeaveTheSoundUntouched)
     auto flacNegative = flacTooLong;
     flacNegative.flacSizeField = -1;
 
-    // Ten million frames (40 MB of samples) that the 100 frames of the stream cannot fill.
-    auto flacClaimingMore = cb::flacRecord (flacTone (1, 100), 44100.0);
-    flacClaimingMore.frameCount = 10000000;
-
     auto rawBeyondFile = markedRecord (3, 4);
     rawBeyondFile.compressFrames = false;
     rawBeyondFile.frameCount = 5000;
@@ -346,9 +444,6 @@ TEST_F (SoundContainer, HostileFilesLeaveTheSoundUntouched)
         { "FLAC size past the file's end", cb::bin ({ flacTooLong }), 0, errorLoading },
         { "FLAC size past the stream's end", cb::soundStream ({ flacTooLong }), 0, errorLoading },
         { "negative FLAC size", cb::bin ({ flacNegative }), 0, errorLoading },
-        { "FLAC record of more frames than its stream holds", cb::bin ({ flacClaimingMore }), 0, errorLoading },
-        { "FLAC record of more frames than its stream holds, in a sound stream", cb::soundStream ({ flacClaimingMore }),
-          0, errorLoading },
         { "record head cut short", truncatedHead, 0, errorLoading },
         { "PZip frames cut short", truncatedFrames, 0, errorLoading },
         { "PZip head stream not zlib",

@@ -370,13 +370,20 @@ SoundContainerReader::Outcome SoundContainerReader::loadFlacRecord (const Record
     if (! SoundLimits::allows (head.numChannels, head.numFrames, reader->sampleRate))
         return Outcome::corrupt;
 
-    // The head's count sizes the buffer only when the stream's frames really hold that many.
+    // The sound is the frames the stream really holds, up to the head's count: a head that claims more (a file
+    // cut short, or one that lies) never sizes the buffer beyond what the stream fills, and the claimed frames
+    // that are missing, which would read as silence, are left out like a FLAC file's.
     juce::MemoryInputStream stream (flacData, false);
+    const auto numFrames = (int) AudioFileCheck::countFlacFrames (stream, head.numFrames);
 
-    if (AudioFileCheck::countFlacFrames (stream, head.numFrames) < head.numFrames)
-        return Outcome::corrupt;
+    if (numFrames == 0 && head.numFrames > 0)
+    {
+        reportFailure (errorLoadingTitle); // not one frame decodes: as if the decoder had rejected the stream
+        return Outcome::passed;
+    }
 
-    const int numFrames = (int) head.numFrames;
+    // The framework's reader stops at the length the stream's info gives, which may be less than its frames hold.
+    reader->lengthInSamples = numFrames;
     auto& samples = target.loadingSamples();
     samples.setSize (head.numChannels, numFrames, true, true, false);
     reader->read (&samples, 0, numFrames, 0, true, true);
