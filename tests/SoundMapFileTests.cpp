@@ -418,6 +418,74 @@ TEST (SoundMapFile, EveryFuzzSeedIsAMapThatReads)
     }
 }
 
+// A path ends at its NUL: at most SoundMapFile::maxPathBytes long, and within what is left of the records' budget.
+TEST (SoundMapFile, PathsEndAtTheirNulWithinTheirLimits)
+{
+    const auto mapWithPath = [] (const juce::String& path, int emptyTrackRecords, bool ends)
+    {
+        smb::ByteWriter w;
+        w.text ("Pelox KVT0 Sound Map");
+        w.byte (2);
+        w.bytes.reserve (w.bytes.size() + (size_t) emptyTrackRecords * 9 + (size_t) path.length() + 100);
+
+        for (int i = 0; i < emptyTrackRecords; ++i)
+            for (int byte : { 3, 0, 0, 0, 0, 0, 0, 0, 0 }) // track 3, style 0, no sounds
+                w.byte (byte);
+
+        w.byte (3); // track 3, style 0, one sound
+        w.int32 (0);
+        w.int32 (1);
+        auto record = recordOf (empty, {});
+        record.path = path;
+        smb::writeSound (w, record, 2);
+        w.byte (99); // the end marker
+
+        if (! ends) // the data stops inside the path
+            w.bytes.resize (w.bytes.size() - (size_t) path.length());
+
+        return w.block();
+    };
+
+    const auto longest = juce::String::repeatedString ("a", SoundMapFile::maxPathBytes);
+
+    // The records' budget less the header (22 bytes), the empty track records and the sound's track record
+    // leaves 999 bytes for a path of 2000.
+    constexpr int budgetFilling = (int) ((SoundMapFile::maxOtherBytes - 22 - 9 - 999) / 9);
+    static_assert (22 + 9 * (juce::int64) budgetFilling + 9 + 999 == SoundMapFile::maxOtherBytes);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        juce::String error; // part of the message; empty: the map reads
+    };
+
+    const Case cases[] = {
+        { "the longest path", mapWithPath (longest, 0, true), {} },
+        { "a byte longer", mapWithPath (longest + "a", 0, true), "longer than 65535 bytes" },
+        { "the data ends inside the path", mapWithPath ("/sounds/kick.wav", 0, false), "damaged or incomplete" },
+        { "a path past the records' budget",
+          mapWithPath (juce::String::repeatedString ("a", 2000), budgetFilling, true), "more records" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryInputStream in (c.data, false);
+        const auto result = SoundMapFile::readData (in, -1);
+
+        if (c.error.isEmpty())
+        {
+            ASSERT_TRUE (result.succeeded()) << result.error;
+            EXPECT_EQ (result.tracks[3].sounds.at (0)->path, longest);
+        }
+        else
+        {
+            EXPECT_TRUE (result.error.contains (c.error)) << result.error;
+        }
+    }
+}
+
 TEST (SoundMapFile, RelativePathsNamingAFileInTheDataFolderBecomeItsFullPath)
 {
     ScratchFolder scratch;

@@ -19,6 +19,7 @@ namespace
 
     const juce::String damagedText { "The file is damaged or incomplete." };
     const juce::String notReadableText { "The file cannot be read." };
+    const juce::String tooManyRecordsText { "The file holds more records than a sound map may hold." };
 
     /** Reads exact amounts from a stream that may end early or fail (a decompressor), in blocks of its own so
         that small fields do not each cost a call into the decompressor. */
@@ -49,10 +50,7 @@ namespace
                         continue;
                     }
 
-                    offset = 0;
-                    available = juce::jmax (0, in.read (buffer.get(), inputBufferBytes));
-
-                    if (available == 0)
+                    if (! refill())
                         return false;
                 }
 
@@ -66,7 +64,46 @@ namespace
             return true;
         }
 
+        /** Reads up to and including the next NUL, but no more than maxBytes bytes (the NUL counted), and appends
+            the bytes before it to text. Returns the bytes read; found tells whether the NUL was among them. */
+        int readUpToNul (juce::MemoryOutputStream& text, int maxBytes, bool& found)
+        {
+            found = false;
+            int numRead = 0;
+
+            while (numRead < maxBytes)
+            {
+                if (offset == available && ! refill())
+                    break;
+
+                const auto* start = buffer.get() + offset;
+                const int span = juce::jmin (available - offset, maxBytes - numRead);
+                const auto* nul = static_cast<const juce::uint8*> (std::memchr (start, 0, (size_t) span));
+                const int length = nul != nullptr ? (int) (nul - start) : span;
+                text.write (start, (size_t) length);
+                offset += length;
+                numRead += length;
+
+                if (nul != nullptr)
+                {
+                    ++offset;
+                    ++numRead;
+                    found = true;
+                    break;
+                }
+            }
+
+            return numRead;
+        }
+
     private:
+        bool refill()
+        {
+            offset = 0;
+            available = juce::jmax (0, in.read (buffer.get(), inputBufferBytes));
+            return available > 0;
+        }
+
         juce::InputStream& in;
         juce::HeapBlock<juce::uint8> buffer;
         int available = 0, offset = 0;
@@ -249,25 +286,25 @@ namespace
             return true;
         }
 
+        /** A NUL-terminated path, found with one scan of the bytes at hand rather than a call a byte. */
         bool readPath (juce::String& path)
         {
+            // A path of the longest length and its NUL, but no further than the record budget reaches.
+            const auto maxBytes = (int) juce::jmin<juce::int64> (otherBytesLeft, SoundMapFile::maxPathBytes + 1);
             juce::MemoryOutputStream bytes;
+            bool found = false;
+            otherBytesLeft -= in.readUpToNul (bytes, maxBytes, found);
 
-            for (;;)
+            if (! found)
             {
-                juce::uint8 byte = 0;
+                if ((int) bytes.getDataSize() < maxBytes)
+                    return fail (damagedText);
 
-                if (! readOther (&byte, 1))
-                    return false;
-
-                if (byte == 0)
-                    break;
-
-                if ((int) bytes.getDataSize() >= SoundMapFile::maxPathBytes)
+                if (maxBytes > SoundMapFile::maxPathBytes)
                     return fail ("A sound path is longer than " + juce::String (SoundMapFile::maxPathBytes) +
                                  " bytes.");
 
-                bytes.writeByte ((char) byte);
+                return fail (tooManyRecordsText);
             }
 
             path = textFromStreamBytes (static_cast<const uint8_t*> (bytes.getData()), bytes.getDataSize());
@@ -333,7 +370,7 @@ namespace
         bool readOther (void* destination, int numBytes)
         {
             if (numBytes > otherBytesLeft)
-                return fail ("The file holds more records than a sound map may hold.");
+                return fail (tooManyRecordsText);
 
             otherBytesLeft -= numBytes;
             return in.read (destination, numBytes) || fail (damagedText);
