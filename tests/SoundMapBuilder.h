@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -142,6 +143,44 @@ namespace SoundMapBuilder
             juce::MemoryOutputStream out (compressed, false);
             juce::GZIPCompressorOutputStream zlib (out);
             zlib.write (raw.getData(), raw.getSize());
+        }
+        return compressed;
+    }
+
+    /** A zlib map file of one track whose sounds (one channel each) claim these frame counts and hold them all as
+        zeros, then tail (an end marker, or anything else). The zeros go through the compressor a block at a time:
+        deflate makes about a thousand bytes of zeros of one byte of file, so the file is far smaller than what it
+        unpacks to. */
+    inline juce::MemoryBlock compressedSilence (const std::vector<juce::int64>& frames, const juce::MemoryBlock& tail)
+    {
+        constexpr size_t blockBytes = 1 << 20;
+        const std::vector<char> zeros (blockBytes, 0);
+        juce::MemoryBlock compressed;
+        {
+            juce::MemoryOutputStream out (compressed, false);
+            juce::GZIPCompressorOutputStream zlib (out);
+            ByteWriter head;
+            head.text ("Pelox KVT0 Sound Map");
+            head.byte (2);
+            head.byte (0);
+            head.int32 (0);
+            head.int32 ((int) frames.size());
+            zlib.write (head.bytes.data(), head.bytes.size());
+
+            for (auto numFrames : frames)
+            {
+                SoundRecord record;
+                record.channelByte = 1;
+                record.frames = numFrames;
+                ByteWriter sound;
+                writeSound (sound, record, 2);
+                zlib.write (sound.bytes.data(), sound.bytes.size());
+
+                for (auto left = (size_t) numFrames * sizeof (float); left > 0; left -= std::min (left, blockBytes))
+                    zlib.write (zeros.data(), std::min (left, blockBytes));
+            }
+
+            zlib.write (tail.getData(), tail.getSize());
         }
         return compressed;
     }

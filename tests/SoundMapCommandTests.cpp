@@ -224,6 +224,9 @@ TEST (SoundMapImport, DamagedFilesChangeNoSoundAndSayWhy)
           sizes },
         { "a long sound whose samples are missing",
           withSound ([] (auto& sound) { sound.frames = SoundLimits::maxSamples / 2; }), damaged },
+        { "a small file unpacking to more silence than its size allows",
+          [] { return smb::compressedSilence ({ 10 * 1000 * 1000 }, juce::MemoryBlock ("\x63", 1)); },
+          "more sample data than a file of its size holds" },
         { "endless empty track records",
           []
           {

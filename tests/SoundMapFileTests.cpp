@@ -394,28 +394,108 @@ TEST (SoundMapFile, RepeatedTrackRecordsAddUpWithinTheListLimit)
     EXPECT_TRUE (overfull.error.contains ("sound count")) << overfull.error;
 }
 
-TEST (SoundMapFile, EveryFuzzSeedIsAMapThatReads)
+namespace
 {
-    const juce::File corpus (PELOX_SOURCE_DIR "/fuzz/corpus/fuzz_sound_map");
-    const auto seeds = corpus.findChildFiles (juce::File::findFiles, false);
-    ASSERT_FALSE (seeds.isEmpty());
-
-    for (auto& seed : seeds)
+    /** Reads a seed of the sound map fuzz target as the target does. */
+    SoundMapFile::ReadResult readSeed (const juce::File& seed)
     {
         juce::MemoryBlock bytes;
-        ASSERT_TRUE (seed.loadFileAsData (bytes));
-        ASSERT_GT (bytes.getSize(), 1u);
+        EXPECT_TRUE (seed.loadFileAsData (bytes));
+
+        if (bytes.getSize() < 2)
+            return {};
 
         // The selector byte: bit 0 for a zlib file, the rest modulo 9 for the track (0: the stored ones).
         const auto selector = (juce::uint8) bytes[0];
         const int trackOverride = (selector >> 1) % (EngineLimits::numTracks + 1) - 1;
         const auto* body = static_cast<const char*> (bytes.getData()) + 1;
         juce::MemoryInputStream data (body, bytes.getSize() - 1, false);
-        const auto result = (selector & 1) != 0
-                                ? SoundMapFile::readCompressed (body, bytes.getSize() - 1, trackOverride)
-                                : SoundMapFile::readData (data, trackOverride);
-        EXPECT_TRUE (result.succeeded()) << seed.getFileName() << ": " << result.error;
+        return (selector & 1) != 0 ? SoundMapFile::readCompressed (body, bytes.getSize() - 1, trackOverride)
+                                   : SoundMapFile::readData (data, trackOverride);
     }
+
+    const juce::File fuzzCorpus { PELOX_SOURCE_DIR "/fuzz/corpus/fuzz_sound_map" };
+} // namespace
+
+// Seeds named "damaged-..." are damaged maps kept for the faults they showed: each is refused with a message.
+TEST (SoundMapFile, EveryFuzzSeedIsAMapThatReads)
+{
+    const auto seeds = fuzzCorpus.findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (seeds.isEmpty());
+
+    for (auto& seed : seeds)
+    {
+        ASSERT_GT (seed.getSize(), 1);
+        const auto result = readSeed (seed);
+
+        if (seed.getFileName().startsWith ("damaged-"))
+            EXPECT_TRUE (! result.succeeded() && result.error.isNotEmpty()) << seed.getFileName();
+        else
+            EXPECT_TRUE (result.succeeded()) << seed.getFileName() << ": " << result.error;
+    }
+}
+
+// A zlib stream can unpack to a thousand times its size. A map file may unpack to
+// SoundMapFile::unpackedBytesAllowed of its size: a sound that claims more, or a record that would pass it, is
+// refused before it is read, so a small file costs little time and memory, whatever it claims.
+TEST (SoundMapFile, AZlibFileUnpacksToNoMoreThanItsSizeAllows)
+{
+    const juce::String tooMuchSampleData = "claim far more sample data than a file of its size holds";
+    const juce::String tooManyRecords = "far more records than a file of its size holds";
+    const juce::MemoryBlock endMarker ("\x63", 1);
+    const auto framesAllowed = SoundMapFile::minUnpackedBytesAllowed / (juce::int64) sizeof (float);
+
+    // One sound of as many frames as any file may unpack to: with the bytes before it, more than that, in about
+    // 33 kB of file. The same data, unpacked, reads.
+    const auto oneSound = smb::compressedSilence ({ framesAllowed }, endMarker);
+    ASSERT_LT ((juce::int64) oneSound.getSize() * SoundMapFile::maxUnpackRatio, SoundMapFile::minUnpackedBytesAllowed);
+    const auto refused = SoundMapFile::readCompressed (oneSound.getData(), oneSound.getSize(), -1);
+    EXPECT_TRUE (refused.error.contains (tooMuchSampleData)) << refused.error;
+    EXPECT_TRUE (refused.tracks[0].sounds.empty());
+
+    juce::MemoryInputStream unpacked (smb::decompress (oneSound), true);
+    const auto read = SoundMapFile::readData (unpacked, -1);
+    ASSERT_TRUE (read.succeeded()) << read.error;
+    EXPECT_EQ (read.tracks[0].sounds.at (0)->loadingSamples().getNumSamples(), framesAllowed);
+
+    // Sounds that pass it together, followed by a track byte out of range: the reader stops at the sound that
+    // passes it and never reaches that byte.
+    const std::vector<juce::int64> nineSounds (9, framesAllowed / 8);
+    const auto several = smb::compressedSilence (nineSounds, juce::MemoryBlock ("\xc8", 1));
+    const auto stopped = SoundMapFile::readCompressed (several.getData(), several.getSize(), -1);
+    EXPECT_TRUE (stopped.error.contains (tooMuchSampleData)) << stopped.error;
+
+    // Records alone: 600 sounds without samples whose paths of 60000 bytes make 36 MB.
+    auto longPath = recordOf (empty, {});
+    longPath.path = juce::String::repeatedString ("a", 60000);
+    smb::Map paths;
+    paths.tracks = { { 1, 0, smb::countOfSounds, std::vector<smb::SoundRecord> (600, longPath) } };
+    const auto pathsFile = smb::compress (smb::data (paths));
+    const auto walked = SoundMapFile::readCompressed (pathsFile.getData(), pathsFile.getSize(), -1);
+    EXPECT_TRUE (walked.error.contains (tooManyRecords)) << walked.error;
+
+    // The fuzzer's find: 408 kB of file, one sound of 105 million frames given as zeros (420 MB).
+    const auto found = readSeed (fuzzCorpus.getChildFile ("damaged-huge-sound"));
+    EXPECT_TRUE (found.error.contains (tooMuchSampleData)) << found.error;
+}
+
+// Whatever a map unpacks to, its records (everything but sample data) stop at SoundMapFile::maxOtherBytes.
+TEST (SoundMapFile, RecordsStopAtTheirOwnLimit)
+{
+    smb::ByteWriter w;
+    w.text ("Pelox KVT0 Sound Map");
+    w.byte (2);
+    const auto numRecords = (size_t) (SoundMapFile::maxOtherBytes / 9 + 1);
+    w.bytes.reserve (w.bytes.size() + numRecords * 9 + 1);
+
+    for (size_t i = 0; i < numRecords; ++i)
+        for (int byte : { 3, 0, 0, 0, 0, 0, 0, 0, 0 }) // track 3, style 0, no sounds
+            w.byte (byte);
+
+    w.byte (99);
+    juce::MemoryInputStream in (w.block(), true);
+    const auto result = SoundMapFile::readData (in, -1);
+    EXPECT_EQ (result.error, "The file holds more records than a sound map may hold.");
 }
 
 // A path ends at its NUL: at most SoundMapFile::maxPathBytes long, and within what is left of the records' budget.

@@ -20,6 +20,12 @@ namespace
     const juce::String damagedText { "The file is damaged or incomplete." };
     const juce::String notReadableText { "The file cannot be read." };
     const juce::String tooManyRecordsText { "The file holds more records than a sound map may hold." };
+    const juce::String recordsPastItsSizeText {
+        "The file is damaged or incomplete: it unpacks to far more records than a file of its size holds."
+    };
+    const juce::String samplesPastItsSizeText {
+        "The file is damaged or incomplete: its sounds claim far more sample data than a file of its size holds."
+    };
 
     /** Reads exact amounts from a stream that may end early or fail (a decompressor), in blocks of its own so
         that small fields do not each cost a call into the decompressor. */
@@ -113,7 +119,8 @@ namespace
     class MapParser
     {
     public:
-        MapParser (juce::InputStream& source, int trackOverrideToUse) : in (source), trackOverride (trackOverrideToUse)
+        MapParser (juce::InputStream& source, int trackOverrideToUse, juce::int64 unpackedBytesAllowed)
+            : in (source), trackOverride (trackOverrideToUse), unpackedBytesLeft (unpackedBytesAllowed)
         {
         }
 
@@ -246,12 +253,18 @@ namespace
             if (numSamples > samplesLeft)
                 return fail ("The file holds more sample data than a sound map may hold.");
 
+            // A count beyond what a file of its size unpacks to is refused before anything is read for it.
+            const auto numBytes = numSamples * float32Bytes;
+
+            if (numBytes > unpackedBytesLeft)
+                return fail (samplesPastItsSizeText);
+
             samplesLeft -= numSamples;
+            unpackedBytesLeft -= numBytes;
 
             // The data grows only as the stream delivers it, so counts that the file cannot back never
             // allocate more than the data that is really there.
             juce::MemoryBlock data;
-            const auto numBytes = numSamples * float32Bytes;
             juce::int64 numRead = 0;
 
             while (numRead < numBytes)
@@ -289,22 +302,25 @@ namespace
         /** A NUL-terminated path, found with one scan of the bytes at hand rather than a call a byte. */
         bool readPath (juce::String& path)
         {
-            // A path of the longest length and its NUL, but no further than the record budget reaches.
-            const auto maxBytes = (int) juce::jmin<juce::int64> (otherBytesLeft, SoundMapFile::maxPathBytes + 1);
+            // A path of the longest length and its NUL, but no further than the budgets reach.
+            const auto maxBytes =
+                (int) juce::jmin<juce::int64> (otherBytesLeft, unpackedBytesLeft, SoundMapFile::maxPathBytes + 1);
             juce::MemoryOutputStream bytes;
             bool found = false;
-            otherBytesLeft -= in.readUpToNul (bytes, maxBytes, found);
+            const int numRead = in.readUpToNul (bytes, maxBytes, found);
+            otherBytesLeft -= numRead;
+            unpackedBytesLeft -= numRead;
 
             if (! found)
             {
-                if ((int) bytes.getDataSize() < maxBytes)
+                if (numRead < maxBytes)
                     return fail (damagedText);
 
                 if (maxBytes > SoundMapFile::maxPathBytes)
                     return fail ("A sound path is longer than " + juce::String (SoundMapFile::maxPathBytes) +
                                  " bytes.");
 
-                return fail (tooManyRecordsText);
+                return fail (otherBytesLeft == 0 ? tooManyRecordsText : recordsPastItsSizeText);
             }
 
             path = textFromStreamBytes (static_cast<const uint8_t*> (bytes.getData()), bytes.getDataSize());
@@ -366,13 +382,17 @@ namespace
             return true;
         }
 
-        /** Reads bytes that are not sample data, within their budget. */
+        /** Reads bytes that are not sample data, within their budgets. */
         bool readOther (void* destination, int numBytes)
         {
             if (numBytes > otherBytesLeft)
                 return fail (tooManyRecordsText);
 
+            if (numBytes > unpackedBytesLeft)
+                return fail (recordsPastItsSizeText);
+
             otherBytesLeft -= numBytes;
+            unpackedBytesLeft -= numBytes;
             return in.read (destination, numBytes) || fail (damagedText);
         }
 
@@ -396,6 +416,7 @@ namespace
         const int trackOverride;
         juce::int64 otherBytesLeft = SoundMapFile::maxOtherBytes;
         juce::int64 samplesLeft = SoundMapFile::maxTotalSamples;
+        juce::int64 unpackedBytesLeft; // what the file's size allows it to unpack to, samples and records
         juce::String error;
     };
 
@@ -504,18 +525,26 @@ namespace SoundMapFile
         return {};
     }
 
+    juce::int64 unpackedBytesAllowed (juce::int64 fileBytes)
+    {
+        const auto byRatio =
+            juce::jlimit<juce::int64> (0, maxUnpackedBytes / maxUnpackRatio, fileBytes) * maxUnpackRatio;
+        return juce::jmin (maxUnpackedBytes, juce::jmax (minUnpackedBytesAllowed, byRatio));
+    }
+
     ReadResult readData (juce::InputStream& data, int trackOverride)
     {
         jassert (trackOverride >= -1 && trackOverride < EngineLimits::numTracks);
-        return MapParser (data, trackOverride).parse();
+        return MapParser (data, trackOverride, maxUnpackedBytes).parse();
     }
 
     ReadResult readCompressed (const void* bytes, size_t numBytes, int trackOverride)
     {
+        jassert (trackOverride >= -1 && trackOverride < EngineLimits::numTracks);
         juce::MemoryInputStream compressed (bytes, numBytes, false);
         juce::GZIPDecompressorInputStream decompressed (&compressed, false,
                                                         juce::GZIPDecompressorInputStream::zlibFormat);
-        return readData (decompressed, trackOverride);
+        return MapParser (decompressed, trackOverride, unpackedBytesAllowed ((juce::int64) numBytes)).parse();
     }
 
     ReadResult readFile (const juce::File& file, int panelTrack)

@@ -39,13 +39,31 @@ namespace SoundMapFile
 
     /** Sample data of all sounds of one map together: twice the longest single sound. */
     constexpr juce::int64 maxTotalSamples = 2 * SoundLimits::maxSamples;
+    constexpr juce::int64 maxTotalSampleBytes = maxTotalSamples * (juce::int64) sizeof (float);
 
     /** Bytes of everything but the sample data (headers, settings, paths): far above eight full tracks of sounds
         with long paths. Bounds how many track and sound records a stream can make the reader walk through. */
     constexpr juce::int64 maxOtherBytes = 64 * 1024 * 1024;
 
+    /** The most a map's data may be: its sample data and everything else. */
+    constexpr juce::int64 maxUnpackedBytes = maxTotalSampleBytes + maxOtherBytes;
+
     /** Largest compressed file read: deflate never grows data by more than a small fraction. */
-    constexpr juce::int64 maxFileBytes = maxTotalSamples * (juce::int64) sizeof (float) + 2 * maxOtherBytes;
+    constexpr juce::int64 maxFileBytes = maxTotalSampleBytes + 2 * maxOtherBytes;
+
+    /** How far a zlib file may unpack, by the file's size. Deflate makes up to about a thousand bytes of one byte
+        of file, but only of data that repeats, such as digital silence: real sounds unpack to one or two bytes a
+        byte of file, and a kit whose sounds are nine tenths silence to about eleven. A file may unpack to
+        maxUnpackRatio bytes a byte of file (room for a kit of less than one percent sound), and any file to
+        minUnpackedBytesAllowed, so a small map of long silences reads whatever its size. A sound that claims
+        more, or a record that would pass it, is refused before it is read: a small file costs little time and
+        memory, whatever it claims. */
+    constexpr juce::int64 maxUnpackRatio = 128;
+    constexpr juce::int64 minUnpackedBytesAllowed = 32 * 1024 * 1024;
+
+    /** The bytes a zlib map file of fileBytes bytes may unpack to: maxUnpackRatio a byte of file, at least
+        minUnpackedBytesAllowed, at most maxUnpackedBytes. */
+    juce::int64 unpackedBytesAllowed (juce::int64 fileBytes);
 
     /** Bounds of the settings a sound map sets; values outside them are limited to them. */
     constexpr float maxVolume = 4.0f;
@@ -88,7 +106,7 @@ namespace SoundMapFile
         -1 keeps the stored tracks, which must be 0..7. */
     ReadResult readData (juce::InputStream& data, int trackOverride);
 
-    /** Reads a whole zlib map held in memory. */
+    /** Reads a whole zlib map held in memory, which may unpack to unpackedBytesAllowed (numBytes). */
     ReadResult readCompressed (const void* bytes, size_t numBytes, int trackOverride);
 
     /** Reads a map file (a regular file only). A single map (isSingleMap) goes into panelTrack; any other file
