@@ -10,10 +10,11 @@
 //   paths:   8 tracks of 1000 sounds of one sample each, every sound with a path of 8000 bytes (about 80 kB of
 //            file).
 //
-// Prints the file's size, how far it unpacks, the read's time (median, min - max of the runs), whether it read,
-// and the most memory the reads took beyond what the process held before them. The map is read in a process of
-// its own. Run from a Release build:
-//   taskset -c 2 build/bench/SoundMapReadBench large [runs]
+// Prints the file's size, how far it unpacks, the read's time and the processor time it took (medians, min - max
+// of the runs; on a shared machine the processor time varies less), whether it read, and the most memory the
+// reads took beyond what the process held before them. The map is read in a process of its own. Run from a
+// Release build:
+//   taskset -c 2 build/bench/SoundMapReadBench large [runs [file to keep]]
 
 #include "SoundMapBuilder.h"
 #include "engine/sequencer/SequencerTrack.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -171,23 +173,27 @@ int readAndReport (const juce::String& kind, const juce::File& file, int runs)
     const auto unpacked = unpackedBytes (file);
     resetPeak();
     const auto before = memoryMegabytes ("VmRSS:");
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     juce::String outcome;
 
     for (int run = 0; run < runs; ++run)
     {
         const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = std::clock();
         const auto map = SoundMapFile::readFile (file, 0);
+        cpuTimes.push_back (1000.0 * (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC);
         times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
         outcome = map.succeeded() ? juce::String ("read") : "refused: " + map.error;
     }
 
     std::sort (times.begin(), times.end());
-    std::printf ("%s: file %.3f MB, unpacks to %.1f MB (%.1f:1); %d runs: %.1f ms median (%.1f - %.1f); %s; memory "
-                 "while reading: %.0f MB at most\n",
+    std::sort (cpuTimes.begin(), cpuTimes.end());
+    std::printf ("%s: file %.3f MB, unpacks to %.1f MB (%.1f:1); %d runs: %.1f ms median (%.1f - %.1f), processor time "
+                 "%.1f ms median (%.1f - %.1f); %s; memory while reading: %.0f MB at most\n",
                  kind.toRawUTF8(), (double) fileBytes / 1.0e6, (double) unpacked / 1.0e6,
                  (double) unpacked / (double) juce::jmax<juce::int64> (1, fileBytes), runs, times[times.size() / 2],
-                 times.front(), times.back(), outcome.toRawUTF8(), memoryMegabytes ("VmHWM:") - before);
+                 times.front(), times.back(), cpuTimes[cpuTimes.size() / 2], cpuTimes.front(), cpuTimes.back(),
+                 outcome.toRawUTF8(), memoryMegabytes ("VmHWM:") - before);
     return 0;
 }
 
@@ -201,8 +207,9 @@ int main (int argc, char** argv)
         return readAndReport (argv[2], juce::File (argv[3]), juce::jmax (1, juce::String (argv[4]).getIntValue()));
 
     const int runs = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : defaultRuns;
+    // A third argument names a file to write the map to and keep (to read it again with "read KIND FILE RUNS").
     const juce::TemporaryFile temporary (SoundMapFile::multiMapExtension);
-    auto file = temporary.getFile();
+    auto file = argc > 3 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]) : temporary.getFile();
 
     if (kind == "large")
         writeKit (file, 1.0);
@@ -215,7 +222,7 @@ int main (int argc, char** argv)
     else if (kind == "paths")
         writePaths (file);
     else
-        fail ("usage: SoundMapReadBench large|silent|bundled|damaged|paths [runs]");
+        fail ("usage: SoundMapReadBench large|silent|bundled|damaged|paths [runs [file to keep]]");
 
     juce::ChildProcess reader;
     const juce::StringArray command {
