@@ -102,6 +102,10 @@ TEST (BoundedXml, RefusesWhatTheParserWouldReadDifferentlyOrWithoutBound)
         { "too many attributes", "<a " + repeat ("x=\"1\" ", 1) + "y=\"\" z=\"\"/>", "more than 2 elements",
           BoundedXml::Limits { 4096, 8, 2 } },
         { "larger than allowed", "<a>" + std::string (5000, 'x') + "</a>", "more than the 4096 bytes", small },
+        // The parser copies an attribute's text again at each reference in it, and keeps every name it meets.
+        { "a long value full of references", "<a x=\"" + repeat ("&lt;a&gt;", 100000) + "\"/>",
+          "character references" },
+        { "a name of 300 characters", "<a " + std::string (300, 'x') + "=\"1\"/>", "longer than 256" },
     };
 
     for (const auto& c : cases)
@@ -125,7 +129,8 @@ TEST (BoundedXml, ParsesWhatItCheckedAsTheFrameworkWritesIt)
     setupValue->setAttribute ("name", "audioSetup");
     auto* setup = setupValue->createNewChildElement ("DEVICESETUP");
     setup->setAttribute ("deviceType", "JACK & \"friends\" <x> 'y'\ttab\nline");
-    setup->createNewChildElement ("MIDIINPUT")->setAttribute ("name", juce::String::fromUTF8 ("Ke\xc3\xbf \xf0\x9f\x8e\xb9"));
+    setup->createNewChildElement ("MIDIINPUT")
+        ->setAttribute ("name", juce::String::fromUTF8 ("Ke\xc3\xbf \xf0\x9f\x8e\xb9"));
     setup->addTextElement ("text with < & >");
 
     for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(),
@@ -139,7 +144,8 @@ TEST (BoundedXml, ParsesWhatItCheckedAsTheFrameworkWritesIt)
 
     // A byte order mark, comments around the element, CDATA, references and a depth of exactly the limit.
     const std::string accepted[] = {
-        "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- a --><a x='1 &amp; &#65;&#x42;'><![CDATA[<b>]]></a>\n<!-- b -->\n",
+        "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<!-- a --><a x='1 &amp; &#65;&#x42;'><![CDATA[<b>]]></a>\n<!-- b -->\n",
         nested (32, "&lt;text&gt;"),
     };
 
@@ -183,7 +189,8 @@ TEST (BoundedXml, ReadsOnlyRegularFilesWithinTheLimitOnce)
         { "a link to /dev/zero", [] (const juce::File& f) { ::symlink ("/dev/zero", f.getFullPathName().toRawUTF8()); },
           "not a regular file" },
         { "a folder", [] (const juce::File& f) { f.createDirectory(); }, "folder" },
-        { "one byte too long", [] (const juce::File& f) { f.replaceWithText ("<a>" + juce::String::repeatedString ("x", 94) + "</a>"); },
+        { "one byte too long",
+          [] (const juce::File& f) { f.replaceWithText ("<a>" + juce::String::repeatedString ("x", 94) + "</a>"); },
           "101 bytes long" },
         { "damaged", [] (const juce::File& f) { f.replaceWithText ("<a><b></a>"); }, "did not open" },
     };

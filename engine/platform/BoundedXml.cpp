@@ -37,7 +37,23 @@ namespace
                (c >= 0x10000 && c <= 0x10ffff);
     }
 
+    // The bytes an attribute's value is scanned for: its end, references and the '<' it may not hold.
+    bool isSpecialInValue (uint8_t c) noexcept
+    {
+        static const auto table = [] {
+            std::array<bool, 256> result {};
+
+            for (auto special : { '"', '\'', '&', '<' })
+                result[(uint8_t) special] = true;
+
+            return result;
+        }();
+
+        return table[c];
+    }
+
     constexpr int maxAttributesPerElement = 64;
+    constexpr size_t maxNameBytes = 256;
     constexpr int maxDecimalDigits = 7;
     constexpr int maxHexDigits = 6;
     constexpr uint8_t utf8Bom[] = { 0xef, 0xbb, 0xbf };
@@ -140,12 +156,21 @@ namespace
             return false;
         }
 
+        // A tag or attribute name; longer than allowed it fails (the framework keeps every name it meets).
         std::string_view name()
         {
             const auto* first = p;
 
             while (p < end && isNameChar (*p))
                 ++p;
+
+            if ((size_t) (p - first) > maxNameBytes)
+            {
+                p = first;
+                fail ("it holds a name longer than " + juce::String ((int) maxNameBytes) + " characters, at byte " +
+                      offset());
+                return {};
+            }
 
             return { reinterpret_cast<const char*> (first), (size_t) (p - first) };
         }
@@ -372,8 +397,8 @@ namespace
                 for (int i = 0; i < numAttributes; ++i)
                     if (attributes[(size_t) i] == attribute)
                     {
-                        fail ("an element in it has the attribute \"" + juce::String (attribute.data(), attribute.size()) +
-                              "\" twice, at byte " + offset());
+                        fail ("an element in it has the attribute \"" +
+                              juce::String (attribute.data(), attribute.size()) + "\" twice, at byte " + offset());
                         return;
                     }
 
@@ -407,9 +432,17 @@ namespace
                 }
 
                 const auto quote = *p++;
+                const auto* valueStart = p;
+                juce::int64 references = 0;
 
                 while (p < end && *p != quote)
                 {
+                    if (! isSpecialInValue (*p))
+                    {
+                        ++p;
+                        continue;
+                    }
+
                     if (*p == '<')
                     {
                         fail ("an attribute's value in it holds a '<', at byte " + offset());
@@ -420,6 +453,8 @@ namespace
                     {
                         if (! reference())
                             return;
+
+                        ++references;
                     }
                     else
                     {
@@ -430,6 +465,15 @@ namespace
                 if (p == end)
                 {
                     fail ("an attribute's value in it is not closed");
+                    return;
+                }
+
+                referenceWork += references * (juce::int64) (p - valueStart);
+
+                if (referenceWork > limits.maxReferenceWork)
+                {
+                    fail ("its attribute values hold more character references (&...;) than it may, at byte " +
+                          offset());
                     return;
                 }
 
@@ -444,6 +488,7 @@ namespace
         juce::String problem;
         int depth = 0;
         int items = 0;
+        juce::int64 referenceWork = 0;
         std::vector<std::string_view> open = std::vector<std::string_view> ((size_t) juce::jmax (0, limits.maxDepth));
     };
 
@@ -451,6 +496,20 @@ namespace
     {
         return "it is " + juce::String (size) + " bytes long, more than the " + juce::String (limit) +
                " bytes it may have";
+    }
+
+    // The text of checked bytes (well-formed UTF-8), copied as they are, without a byte order mark.
+    juce::String textOf (const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+
+        if (size >= 3 && std::memcmp (bytes, utf8Bom, 3) == 0)
+        {
+            bytes += 3;
+            size -= 3;
+        }
+
+        return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + size));
     }
 
     BoundedXml::Result parseChecked (const juce::String& text)
@@ -505,15 +564,7 @@ namespace BoundedXml
         if (result.problem.isNotEmpty())
             return result;
 
-        const auto* bytes = static_cast<const char*> (data);
-
-        if (size >= 3 && std::memcmp (bytes, utf8Bom, 3) == 0)
-        {
-            bytes += 3;
-            size -= 3;
-        }
-
-        return parseChecked (juce::String::fromUTF8 (bytes, (int) size));
+        return parseChecked (textOf (data, size));
     }
 
     Result parse (const juce::String& text, const Limits& limits)
@@ -562,26 +613,22 @@ namespace BoundedXml
         }
 
         juce::String text;
+        const auto numBytes = RegularFile::readTextAtMost (file, limits.maxBytes, text);
 
+        if (numBytes < 0)
         {
-            juce::MemoryBlock data;
-
-            if (! RegularFile::readAtMost (file, limits.maxBytes, data))
-            {
-                result.problem = file.hasReadAccess() ? "it could not be read" : "it may not be read (no permission)";
-                return result;
-            }
-
-            // Only the text is kept while it is parsed: the file's bytes go first.
-            result.problem = check (data.getData(), data.getSize(), limits);
-
-            if (result.problem.isNotEmpty())
-                return result;
-
-            const auto* bytes = static_cast<const char*> (data.getData());
-            const auto bom = data.getSize() >= 3 && std::memcmp (bytes, utf8Bom, 3) == 0 ? 3 : 0;
-            text = juce::String::fromUTF8 (bytes + bom, (int) data.getSize() - bom);
+            result.problem = file.hasReadAccess() ? "it could not be read" : "it may not be read (no permission)";
+            return result;
         }
+
+        result.problem = check (text.getCharPointer().getAddress(), (size_t) numBytes, limits);
+
+        if (result.problem.isNotEmpty())
+            return result;
+
+        // The parser would take a byte order mark for text before the element.
+        if (numBytes >= 3 && std::memcmp (text.getCharPointer().getAddress(), utf8Bom, 3) == 0)
+            text = text.substring (1);
 
         return parseChecked (text);
     }

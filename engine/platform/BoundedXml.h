@@ -7,10 +7,11 @@
 
     The framework's parser follows a document type to any file it names (a device included), recurses once per
     nested element (a deep enough file ends the program) and makes an object of every element and attribute it
-    meets. So the bytes are checked first, in one pass that recurses nowhere: UTF-8 text, no document type, no
-    processing instruction but the XML declaration, only the predefined and numeric character references, markup
-    that the framework tokenises the same way, nesting no deeper and holding no more elements, attributes and
-    text blocks than allowed, and nothing after the document's element. Then exactly those bytes are parsed, once.
+    meets, every name kept for the rest of the run. So the bytes are checked first, in one pass that recurses
+    nowhere: UTF-8 text, no document type, no processing instruction but the XML declaration, only the predefined
+    and numeric character references, markup that the framework tokenises the same way, nesting no deeper and
+    holding no more elements, attributes and text blocks than allowed, short names, and nothing after the
+    document's element. Then exactly those bytes are parsed, once.
     [any thread but the audio thread]
 */
 namespace BoundedXml
@@ -20,6 +21,10 @@ namespace BoundedXml
         juce::int64 maxBytes = 1 << 20;
         int maxDepth = 32;      // the document's element is at depth 1
         int maxItems = 10000;   // elements, attributes and text blocks together
+
+        // The framework's parser copies an attribute's text again at every character reference in it (its
+        // string grows by a few bytes at a time): the sum, over all attribute values, of references times bytes.
+        juce::int64 maxReferenceWork = (juce::int64) 1 << 28;
     };
 
     struct Result

@@ -1,5 +1,6 @@
 #include "engine/state/StreamText.h"
 
+#include <cstring>
 #include <vector>
 
 size_t wellFormedUtf8Length (const uint8_t* bytes, size_t size) noexcept
@@ -9,6 +10,18 @@ size_t wellFormedUtf8Length (const uint8_t* bytes, size_t size) noexcept
 
     for (size_t i = 0; i < size;)
     {
+        // Texts are mostly ASCII (a saved session is megabytes of it): eight bytes at a time while they are.
+        for (uint64_t word; i + sizeof (word) <= size; i += sizeof (word))
+        {
+            std::memcpy (&word, bytes + i, sizeof (word));
+
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+        }
+
+        if (i == size)
+            break;
+
         const uint8_t lead = bytes[i];
 
         if (lead < 0x80)
