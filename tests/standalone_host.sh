@@ -6,6 +6,9 @@
 #   damaged-settings settings files the framework could not read (session sizes that overflow, a FIFO): the
 #                    program starts, says once what happened and where the copy is, keeps the copy and quits
 #                    cleanly with a new session;
+#   damaged-registry the file that keeps the data folder's place a FIFO, a link to /dev/zero or nested 300,000
+#                    deep: the window comes within a few seconds and says which file could not be read and why,
+#                    and the file is kept aside;
 #   save-fails       the settings folder replaced by a file, then a full disk, while the program runs: quitting
 #                    says which file could not be written and why, and the saved file stays as it was;
 #   window-place     the window stays where it was put when the pointer moves over it and a dialog opens and
@@ -41,8 +44,58 @@ click_centre_of() {
 
 start_program() {
     "$close_window" --intern
+    started_ms=$(date +%s%3N)
     "$program" > "$home/program.log" 2>&1 &
     pid=$!
+}
+
+# How long a start may take until its window (and its message) shows, whatever its files hold (s). Before, some of
+# them stopped it for good, and a large session held it for 20 to 50 s.
+start_limit=${PELOX_START_SECONDS:-15}
+
+# viewable <title>: whether a window of that title is mapped and viewable (a window is in the window tree from the
+# moment it is made, long before it shows).
+viewable() {
+    local id
+    for id in $(windows_named "$1" | cut -d ' ' -f 1); do
+        { xwininfo -id "$id" 2>/dev/null || true; } | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+}
+
+# shown_within_start_limit <title>: waits until a window of that title shows, at most start_limit s after the
+# program started; says how long it took.
+shown_within_start_limit() {
+    local deadline=$((started_ms + start_limit * 1000))
+    while [ "$(date +%s%3N)" -lt "$deadline" ]; do
+        if viewable "$1"; then
+            echo "\"$1\" shown $(($(date +%s%3N) - started_ms)) ms after the start"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || { echo "the program ended before \"$1\" showed"; cat "$home/program.log"; return 1; }
+        sleep 0.1
+    done
+    echo "no window \"$1\" within $start_limit s of the start"
+    tail -20 "$home/program.log"
+    return 1
+}
+
+# wait_for_log <text>: waits (window_wait_seconds at most) until the program's output holds the text.
+wait_for_log() {
+    local deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        grep -qF -- "$1" "$home/program.log" && return 0
+        sleep 0.1
+    done
+    echo "the program did not say \"$1\""
+    cat "$home/program.log"
+    return 1
+}
+
+# nested <open> <close> <depth>: the open text depth times, then the close text depth times, on one line.
+nested() {
+    awk -v opening="$1" -v closing="$2" -v depth="$3" \
+        'BEGIN { for (i = 0; i < depth; i++) printf "%s", opening; for (i = 0; i < depth; i++) printf "%s", closing }'
 }
 
 # dismiss <title>: waits for the message box of that title, keeps its picture and answers it with Return.
@@ -134,6 +187,48 @@ damaged-settings)
         fi
         # The new session is a default one, and it decodes.
         "$fixture" steps "$settings" > "$home/steps.txt" || { echo "the new session does not decode"; exit 1; }
+    done
+    ;;
+
+damaged-registry)
+    standin=$(find "$HOME" -name "Pelox KVT0 Registry.xml" | head -1)
+    [ -n "$standin" ] || { echo "no registry stand-in was made"; exit 1; }
+    for damage in fifo zero nested; do
+        rm -f "$standin" "$standin".damaged*
+        case "$damage" in
+        fifo) mkfifo "$standin"; reason="not a regular file" ;;
+        zero) ln -s /dev/zero "$standin"; reason="not a regular file" ;;
+        nested)
+            { echo -n '<REGISTRY><KEY path="x">'; nested '<a>' '</a>' 300000; echo '</KEY></REGISTRY>'; } > "$standin"
+            reason="bytes long, more than"
+            ;;
+        esac
+        rm -f "$home/registry-original"
+        cp -a "$standin" "$home/registry-original"
+        echo "registry stand-in: $damage"
+        start_program
+        shown_within_start_limit "Pelox KVT0"
+        wait_for_log "could not be read"
+        for part in "$standin" "$reason" "$standin.damaged"; do
+            grep -qF "$part" "$home/program.log" || { echo "the message does not say \"$part\""; cat "$home/program.log"; exit 1; }
+        done
+        # The window asks for the data folder, and says why (its orange-red text).
+        id=$(window_line "Pelox KVT0" 200 | cut -d ' ' -f 1)
+        painted=no
+        for _ in $(seq 1 100); do
+            import -window "$id" "$home/registry-window.png" 2>/dev/null || true
+            [ "$(convert "$home/registry-window.png" -fill white -fuzz 12% -opaque "#FF4500" -fill black +opaque white \
+                -format "%[fx:mean*w*h > 200]" info: 2>/dev/null)" = 1 ] && { painted=yes; break; }
+            sleep 0.1
+        done
+        import -window root "$shots-registry-$damage.png"
+        [ "$painted" = yes ] || { echo "the window does not show its message"; exit 1; }
+        quit_once
+        case "$damage" in
+        fifo) [ -p "$standin.damaged" ] ;;
+        zero) [ -L "$standin.damaged" ] ;;
+        nested) cmp "$standin.damaged" "$home/registry-original" ;;
+        esac || { echo "the stand-in was not kept aside as it was"; ls -la "$(dirname "$standin")"; exit 1; }
     done
     ;;
 

@@ -262,7 +262,13 @@ public:
         }
 
         if (auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (mainWindow->getAudioProcessor()))
+        {
             pelox->audioThreadIsOwn.store (true);
+
+            // Said in the window too, where the data folder is chosen.
+            if (pelox->registryProblem.isNotEmpty())
+                std::cerr << pelox->registryProblem << std::endl;
+        }
 
         mainWindow->onFirstPaint = [this] { openAudioDevice(); };
         mainWindow->setVisible (true);
