@@ -1,5 +1,7 @@
 #include "ui/standalone/HostSettingsFile.h"
 
+#include "engine/state/StateStreamFormat.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,19 @@ namespace
             block[i] = (char) (i * 37 + 11);
 
         return block.toBase64Encoding();
+    }
+
+    // A stored session that starts as the program's states do (header, version), then numBytes of filler.
+    juce::String encodeState (int numBytes, int version = StateStreamFormat::currentVersion)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (StateStreamFormat::headerText);
+        out.writeInt (version);
+
+        for (int i = 0; i < numBytes; ++i)
+            out.writeByte ((char) (i * 37 + 11));
+
+        return out.getMemoryBlock().toBase64Encoding();
     }
 
     // A settings file as the framework writes it, with this session value and an audio setup.
@@ -102,7 +117,7 @@ TEST (HostSettingsFile, SoundOrMissingFilesAreLeftAlone)
     EXPECT_FALSE (HostSettingsFile::prepare (scratch.settings).damaged);
     scratch.settings.deleteFile();
 
-    writeSettings (scratch.settings, encode (300));
+    writeSettings (scratch.settings, encodeState (300));
     const auto before = scratch.settings.loadFileAsString();
     const auto sound = HostSettingsFile::prepare (scratch.settings);
     EXPECT_FALSE (sound.damaged);
@@ -225,4 +240,203 @@ TEST (HostSettingsFile, AFailedSaveIsExplained)
     const auto message = HostSettingsFile::saveFailedMessage (target, full);
     EXPECT_TRUE (message.contains (target.getFullPathName()));
     EXPECT_TRUE (message.contains (full));
+}
+
+namespace
+{
+    juce::String nestedText (const juce::String& open, const juce::String& close, int depth)
+    {
+        return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth);
+    }
+
+    juce::MemoryBlock utf16WithByteOrderMark (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeByte ((char) 0xff);
+        out.writeByte ((char) 0xfe);
+
+        for (auto c = text.toUTF16(); ! c.isEmpty(); ++c)
+            out.writeShort ((short) *c);
+
+        return out.getMemoryBlock();
+    }
+} // namespace
+
+TEST (HostSettingsFile, WhatTheProgramUsesIsWhatWasCheckedAndADamagedPartIsKeptAside)
+{
+    // A sound file as the framework writes it, and its two entries.
+    const auto session = encodeState (300);
+    const auto sound = [&] {
+        ScratchFolder scratch;
+        writeSettings (scratch.settings, session);
+        return scratch.settings.loadFileAsString();
+    }();
+    const auto sessionEntry = "<VALUE name=\"filterState\" val=\"" + session + "\"/>";
+    const auto setupEntry = sound.fromFirstOccurrenceOf ("<VALUE name=\"audioSetup\">", true, false)
+                                .upToFirstOccurrenceOf ("</VALUE>", true, false);
+    ASSERT_TRUE (sound.contains (sessionEntry) && setupEntry.contains ("<DEVICESETUP deviceType=\"JACK\"/>")) << sound;
+
+    juce::Random random (29);
+    juce::MemoryBlock garbage (1000);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::MemoryBlock (const juce::String&)> make; // from the text of the sound file
+        const char* reason;
+        bool sessionKept;
+        bool setupKept;
+        bool wholeFile;
+    };
+
+    const auto replaced = [] (const juce::String& from, const juce::String& to) {
+        return [from, to] (const juce::String& soundText) {
+            const auto text = soundText.replace (from, to);
+            return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        };
+    };
+
+    const Case cases[] = {
+        // The framework takes the last of two values of a name; a check that read the first let a damaged
+        // session through (the decoder then aborted the program) or one that decoded to garbage.
+        { "the session twice, the second damaged", replaced (sessionEntry, sessionEntry + "<VALUE name=\"filterState\" val=\"-1.\"/>"),
+          "\"filterState\" twice", false, true, false },
+        { "the session twice, the second with a huge size",
+          replaced (sessionEntry, sessionEntry + "<VALUE name=\"filterState\" val=\"4294967295.AAAA\"/>"),
+          "\"filterState\" twice", false, true, false },
+        // The parser's recursion overflowed the stack at every start.
+        { "a value nested 100,000 deep",
+          replaced (sessionEntry, sessionEntry + "<VALUE name=\"x\">" + nestedText ("<a>", "</a>", 100000) + "</VALUE>"),
+          "nests elements more than 32 deep", false, false, true },
+        { "a value nested 1,000,000 deep",
+          replaced (sessionEntry, sessionEntry + "<VALUE name=\"x\">" + nestedText ("<a>", "</a>", 1000000) + "</VALUE>"),
+          "nests elements more than 32 deep", false, false, true },
+        // The audio setup is parsed again as XML when the device opens. Each reference in an attribute made the
+        // parser copy the value again: 19 MB of them kept a start busy for minutes.
+        { "the audio setup nested as text",
+          replaced (setupEntry, "<VALUE name=\"audioSetup\" val=\"" + nestedText ("&lt;a&gt;", "&lt;/a&gt;", 100) + "\"/>"),
+          "\"audioSetup\" could not be used: it nests elements more than 32 deep", true, false, false },
+        { "the audio setup nested as text, 1.8 MB of it",
+          replaced (setupEntry, "<VALUE name=\"audioSetup\" val=\"" + nestedText ("&lt;a&gt;", "&lt;/a&gt;", 100000) + "\"/>"),
+          "more character references", false, false, true },
+        { "an audio setup of 2 MB",
+          replaced ("<DEVICESETUP deviceType=\"JACK\"/>",
+                    "<DEVICESETUP deviceType=\"JACK\">" + juce::String::repeatedString ("text ", 400000) + "</DEVICESETUP>"),
+          "\"audioSetup\" could not be used: it is 2000045 bytes long, more than the 1048576 bytes", true, false,
+          false },
+        { "an audio setup of two elements",
+          replaced ("<DEVICESETUP deviceType=\"JACK\"/>", "<DEVICESETUP/><DEVICESETUP deviceType=\"JACK\"/>"),
+          "\"audioSetup\": it holds more than one value", true, false, false },
+        // The framework's parser loaded the named file as the document type.
+        { "a document type naming /dev/zero",
+          replaced ("<PROPERTIES>", "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\">\n<PROPERTIES><VALUE name=\"windowX\" val=\"&x;\"/>"),
+          "document type", false, false, true },
+        // The framework read a UTF-16 file as nothing at all, and the session was replaced on quit.
+        { "UTF-16", [] (const juce::String& soundText) { return utf16WithByteOrderMark (soundText); }, "UTF-16", false,
+          false, true },
+        // Sound as an encoding, but not a state of this program.
+        { "1,000 random bytes as the session", replaced (session, garbage.toBase64Encoding()),
+          "not a session of this program", false, true, false },
+        { "a session of version 0", replaced (session, encodeState (300, 0)), "version (0) is not one of this program's",
+          false, true, false },
+        { "a session of ten bytes", replaced (session, encode (10)), "too few", false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto damaged = c.make (sound);
+        ASSERT_NE (damaged.toString(), sound) << c.what << ": the damage was not made";
+        ASSERT_TRUE (scratch.settings.replaceWithData (damaged.getData(), damaged.getSize()));
+
+        const auto result = HostSettingsFile::prepare (scratch.settings);
+
+        EXPECT_TRUE (result.damaged) << c.what;
+        EXPECT_TRUE (result.reason.contains (c.reason)) << c.what << ": " << result.reason;
+        EXPECT_EQ (result.values.containsKey ("filterState"), c.sessionKept) << c.what;
+        EXPECT_EQ (result.values.containsKey ("audioSetup"), c.setupKept) << c.what;
+
+        if (c.sessionKept)
+            EXPECT_EQ (result.values["filterState"], session) << c.what;
+
+        if (c.setupKept)
+            EXPECT_EQ (result.values["audioSetup"], "<DEVICESETUP deviceType=\"JACK\"/>") << c.what;
+
+        EXPECT_EQ (result.title, c.sessionKept ? "Saved settings not loaded" : "Saved session not loaded") << c.what;
+
+        // The file as it was, beside: moved when nothing of it is used, else copied.
+        juce::MemoryBlock kept;
+        EXPECT_EQ (result.keptCopy, scratch.copy) << c.what;
+        EXPECT_TRUE (scratch.copy.loadFileAsData (kept) && kept == damaged) << c.what;
+        EXPECT_EQ (scratch.settings.exists(), ! c.wholeFile) << c.what;
+
+        for (const auto& part : { scratch.settings.getFullPathName(), scratch.copy.getFullPathName(), result.reason })
+            EXPECT_TRUE (result.message.contains (part)) << c.what << ": " << result.message;
+    }
+}
+
+TEST (HostSettingsFile, EveryVersionOfTheProgramsStatePassesTheSessionCheck)
+{
+    const auto corpus = juce::File (PELOX_SOURCE_DIR).getChildFile ("fuzz/corpus/fuzz_state_reader");
+    auto streams = corpus.findChildFiles (juce::File::findFiles, false, "v*.state");
+    streams.addArray (corpus.findChildFiles (juce::File::findFiles, false, "writer*.state"));
+    ASSERT_GE (streams.size(), 20);
+
+    for (const auto& stream : streams)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (stream.loadFileAsData (data));
+        const auto value = data.toBase64Encoding();
+        EXPECT_EQ (HostSettingsFile::checkStoredSession (value), "") << stream.getFileName();
+        EXPECT_EQ (HostSettingsFile::checkSessionStart (value), "") << stream.getFileName();
+        EXPECT_EQ (HostSettingsFile::storedSessionBytes (value), (juce::int64) data.getSize());
+    }
+}
+
+TEST (HostSettingsFile, ASaveWritesWhatTheFrameworkAndTheNextStartReadAndLeavesNoOtherFile)
+{
+    ScratchFolder scratch;
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "JACK");
+    setup.setAttribute ("audioOutputDeviceName", "system & <others>");
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Keys");
+
+    juce::StringPairArray values (false);
+    values.set ("filterState", encodeState (5000));
+    values.set ("audioSetup", setup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    values.set ("windowX", "12");
+    values.set ("lastStateFile", "/home/a <b> & \"c\"/d.state");
+    values.set ("WindowX", "case matters");
+
+    for (int round = 0; round < 2; ++round) // a new file, then one replaced
+    {
+        ASSERT_TRUE (HostSettingsFile::save (scratch.settings, values).wasOk());
+        EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+        // The audio setup is an element, as the framework writes it.
+        const auto parsed = juce::parseXML (scratch.settings);
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_NE (parsed->getChildByAttribute ("name", "audioSetup")->getChildByName ("DEVICESETUP"), nullptr);
+
+        juce::PropertiesFile framework (scratch.settings, {});
+        EXPECT_EQ (framework.getAllProperties(), values);
+
+        const auto next = HostSettingsFile::prepare (scratch.settings);
+        EXPECT_FALSE (next.damaged) << next.message;
+        EXPECT_EQ (next.values, values);
+        EXPECT_EQ (next.values.getAllKeys(), values.getAllKeys());
+
+        values.set ("filterState", encodeState (7000));
+    }
+
+    // A save that cannot be made leaves the file as it was and no file of its own, and says why.
+    const auto before = scratch.settings.loadFileAsString();
+    const auto blockedSettings = scratch.folder.getChildFile ("config").getChildFile ("Pelox KVT0.settings");
+    scratch.folder.getChildFile ("config").replaceWithText ("a file where the folder should be");
+    const auto blocked = HostSettingsFile::save (blockedSettings, values);
+    EXPECT_TRUE (blocked.failed());
+    EXPECT_TRUE (blocked.getErrorMessage().contains ("is a file, not a folder")) << blocked.getErrorMessage();
+    EXPECT_EQ (scratch.settings.loadFileAsString(), before);
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }

@@ -23,6 +23,8 @@
 //                                                       window that follows track 1 at 40,640 (400 x 300)
 //   pelox_state_fixture flash-windows <settings>        the saved state's flash windows, one line each:
 //                                                       "flash <track> <time> <full screen> <x> <y> <w> <h>"
+//   pelox_state_fixture set-session <settings> <file>   the saved session replaced by the file's bytes, in the
+//                                                       stored form
 
 #include "ProcessorHarness.h"
 #include "StateStreamBuilder.h"
@@ -219,6 +221,23 @@ namespace
         return 0;
     }
 
+    /** Replaces the saved session with these bytes, in the stored form, leaving the rest of the file alone. */
+    int setSession (const juce::File& settingsFile, const juce::File& bytesFile)
+    {
+        juce::MemoryBlock bytes;
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+
+        if (! bytesFile.loadFileAsData (bytes) || ! settings.containsKey ("filterState"))
+        {
+            std::cerr << "no bytes in " << bytesFile.getFullPathName() << " or no session in "
+                      << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        settings.setValue ("filterState", bytes.toBase64Encoding());
+        return settings.save() ? 0 : 1;
+    }
+
     int printFlashWindows (const juce::File& settingsFile)
     {
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
@@ -378,9 +397,12 @@ int main (int argc, char* argv[])
     if (command == "flash-windows" && argc == 3)
         return printFlashWindows (argument (2));
 
+    if (command == "set-session" && argc == 4)
+        return setSession (argument (2), argument (3));
+
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
                  " | steps <file> | clock <file> | sounds <file> | device <file> | session <file> | session-no-device <file>"
-                 " | windows-session <file> | flash-windows <file>"
+                 " | windows-session <file> | flash-windows <file> | set-session <file> <bytes file>"
               << std::endl;
     return 2;
 }

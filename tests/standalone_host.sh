@@ -3,9 +3,12 @@
 #   first-start      a fresh home with a JACK server running and no saved audio setup: the program opens the
 #                    default device with its two outputs connected to the system's playback ports, and a real
 #                    click on Play is heard;
-#   damaged-settings settings files the framework could not read (session sizes that overflow, a FIFO): the
-#                    program starts, says once what happened and where the copy is, keeps the copy and quits
-#                    cleanly with a new session;
+#   damaged-settings settings files the framework could not read, or read otherwise than the check before it
+#                    (session sizes that overflow, a FIFO, a session given twice, nesting that overflowed the
+#                    parser's stack, references that kept it busy for minutes, a document type naming /dev/zero,
+#                    UTF-16, random bytes as the session): the window and the message come within a few seconds,
+#                    the message says what happened and where the copy is, the copy is kept and the program quits
+#                    cleanly, with a new session where the old one could not be used;
 #   damaged-registry the file that keeps the data folder's place a FIFO, a link to /dev/zero or nested 300,000
 #                    deep: the window comes within a few seconds and says which file could not be read and why,
 #                    and the file is kept aside;
@@ -98,9 +101,18 @@ nested() {
         'BEGIN { for (i = 0; i < depth; i++) printf "%s", opening; for (i = 0; i < depth; i++) printf "%s", closing }'
 }
 
-# dismiss <title>: waits for the message box of that title, keeps its picture and answers it with Return.
+# add_to_settings <text file>: the file's text as the settings' last entry (a megabyte is too long for sed's
+# command line).
+add_to_settings() {
+    { grep -v '^</PROPERTIES>' "$settings"; cat "$1"; echo; echo "</PROPERTIES>"; } > "$home/settings.new"
+    mv "$home/settings.new" "$settings"
+}
+
+# dismiss <title> <picture name>: waits for the message box of that title (at most start_limit s after the start),
+# keeps its picture and answers it with Return.
 dismiss() {
     local line id
+    shown_within_start_limit "$1"
     line=$(wait_for_window "$1" 100) || { cat "$home/program.log"; return 1; }
     id=$(head -1 <<< "$line" | awk '{ print $1 }')
     import -window root "$shots-$2.png"
@@ -162,19 +174,72 @@ first-start)
     ;;
 
 damaged-settings)
-    for damage in "-1." "-5.ABCDEF" "3000000000.AAAA" "4294967295.AAAA" fifo; do
-        rm -rf "$settings" "$settings".damaged*
-        if [ "$damage" = fifo ]; then
+    # damage_settings <damage>: the fixture's session, damaged so; sets kind to what the program may keep: "whole"
+    # (nothing: the file goes aside), "session" (all but the session) or "setup" (all but the audio setup).
+    damage_settings() {
+        kind=session
+        if [ "$1" = fifo ]; then
+            kind=whole
             mkfifo "$settings"
-        else
-            "$fixture" session "$settings"
-            sed -i "s|name=\"filterState\" val=\"[^\"]*\"|name=\"filterState\" val=\"$damage\"|" "$settings"
-            grep -q "val=\"$damage\"" "$settings" || { echo "the damage was not written"; exit 1; }
+            return
         fi
-        cp -a "$settings" "$home/damaged-original" 2>/dev/null || true
-        echo "settings with $damage"
+        "$fixture" session "$settings"
+        case "$1" in
+        garbage)
+            # Sound as an encoding, but not a session: 1,000 random bytes.
+            head -c 1000 /dev/urandom > "$home/garbage"
+            "$fixture" set-session "$settings" "$home/garbage"
+            grep -q 'name="filterState" val="1000\.' "$settings"
+            ;;
+        twice)
+            # The framework took the second, the check before it the first.
+            sed -i 's|\(<VALUE name="filterState" val="[^"]*"/>\)|\1<VALUE name="filterState" val="-1."/>|' "$settings"
+            grep -q 'val="-1."' "$settings"
+            ;;
+        nested)
+            kind=whole
+            { echo -n '<VALUE name="x">'; nested '<a>' '</a>' 100000; echo -n '</VALUE>'; } > "$home/insert"
+            add_to_settings "$home/insert"
+            ;;
+        setup-nested | setup-nested-long)
+            # The audio setup as text, its references nested 100 deep (the value refused) or 100,000 deep (1.8 MB,
+            # which kept the parser copying for minutes: the file refused).
+            local depth=100
+            if [ "$1" = setup-nested ]; then kind=setup; else kind=whole depth=100000; fi
+            sed -i '/<VALUE name="audioSetup">/,/<\/VALUE>/d' "$settings"
+            { echo -n '<VALUE name="audioSetup" val="'; nested '&lt;a&gt;' '&lt;/a&gt;' "$depth"; echo -n '"/>'; } \
+                > "$home/insert"
+            add_to_settings "$home/insert"
+            ;;
+        doctype)
+            kind=whole
+            sed -i 's|<PROPERTIES>|<!DOCTYPE PROPERTIES SYSTEM "/dev/zero"><PROPERTIES><VALUE name="windowX" val="\&x;"/>|' \
+                "$settings"
+            grep -q 'SYSTEM "/dev/zero"' "$settings"
+            ;;
+        utf16)
+            kind=whole
+            iconv -f UTF-8 -t UTF-16 "$settings" > "$home/utf16"
+            mv "$home/utf16" "$settings"
+            [ "$(head -c 2 "$settings" | od -An -tx1 | tr -d ' ')" = fffe ]
+            ;;
+        *)
+            sed -i "s|name=\"filterState\" val=\"[^\"]*\"|name=\"filterState\" val=\"$1\"|" "$settings"
+            grep -q "val=\"$1\"" "$settings"
+            ;;
+        esac || { echo "the damage $1 was not made"; exit 1; }
+    }
+    for damage in "-1." "-5.ABCDEF" "3000000000.AAAA" "4294967295.AAAA" fifo twice nested setup-nested \
+        setup-nested-long doctype utf16 garbage; do
+        rm -rf "$settings" "$settings".damaged*
+        damage_settings "$damage"
+        rm -f "$home/damaged-original"
+        cp -a "$settings" "$home/damaged-original"
+        echo "settings with $damage ($(stat -c %s "$settings") bytes)"
         start_program
-        dismiss "Saved session not loaded" "damaged"
+        title="Saved session not loaded"
+        [ "$kind" = setup ] && title="Saved settings not loaded"
+        dismiss "$title" "damaged-$damage"
         locate_editor "$editor_width" "$editor_height" "$home/program.log"
         grep -q "$settings_name.damaged" "$home/program.log" || { echo "the message names no copy"; exit 1; }
         quit_once
@@ -183,10 +248,19 @@ damaged-settings)
             [ -p "$copy" ] || { echo "the FIFO was not kept aside"; ls -la "$HOME/.config"; exit 1; }
         else
             cmp "$copy" "$home/damaged-original" || { echo "the kept copy differs from the damaged file"; exit 1; }
+        fi
+        if [ "$kind" = session ]; then
             grep -q 'name="audioSetup"' "$settings" || { echo "the audio setup was not kept"; exit 1; }
         fi
-        # The new session is a default one, and it decodes.
+        # The session saved on quit decodes: a new one, or the old one where only the audio setup was damaged.
         "$fixture" steps "$settings" > "$home/steps.txt" || { echo "the new session does not decode"; exit 1; }
+        quarters="127 0 0 0 127 0 0 0 127 0 0 0 127 0 0 0 | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+        if [ "$kind" = setup ]; then
+            expect_saved_row "$home/steps.txt" 0 "$quarters" || { echo "the session was not kept"; exit 1; }
+        elif expect_saved_row "$home/steps.txt" 0 "$quarters" > /dev/null; then
+            echo "the session that could not be used came back"
+            exit 1
+        fi
     done
     ;;
 

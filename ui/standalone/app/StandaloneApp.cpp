@@ -2,9 +2,10 @@
 // using the program on this platform needs around them.
 // - The window is painted before the audio device opens (opening a JACK client takes longer than the whole
 //   rest of the start), and the device opens with the first two outputs active even when no setup was saved.
-// - The settings file is checked before the framework reads it; a damaged one is kept aside, not fatal.
+// - The settings file is read once, with bounds, and checked by the program; the framework's window gets a plain
+//   property set of what passed. A damaged file or value is kept aside, not fatal.
 // - Quitting (the window's close button, the window manager's close request, the session ending) saves the
-//   session once, and says so when the file can't be written.
+//   session once, into a new file that then replaces the old one, and says so when the file can't be written.
 // - Under a window manager that does not publish its frame sizes, the window keeps its place.
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -26,7 +27,7 @@
 
 namespace
 {
-    constexpr const char* audioSetupKey = "audioSetup";
+    constexpr const char* audioSetupKey = HostSettingsFile::audioSetupKey;
     constexpr int numOutputChannels = 2; // the main output: the program plays in stereo
     constexpr juce::uint32 noDeviceNoticeMs = 8000;
     constexpr int repaintAfterPlacingMs = 500; // well past the window manager's move of the window
@@ -66,6 +67,17 @@ namespace
         std::optional<std::string> previous;
 
         JUCE_DECLARE_NON_COPYABLE (JackServerHidden)
+    };
+
+    /** The values the framework's window keeps in the settings: remembers whether any changed since they were read
+        or saved. */
+    class SettingsValues final : public juce::PropertySet
+    {
+    public:
+        bool changed = false;
+
+    protected:
+        void propertyChanged() override { changed = true; }
     };
 
     class MainWindow final : public juce::StandaloneFilterWindow
@@ -234,8 +246,6 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.folderName = "~/.config";
-        // Saved when the program quits, where a failure can be told; never behind the user's back.
-        options.millisecondsBeforeSaving = -1;
         settingsFile = options.getDefaultFile();
 
         const auto preparation = HostSettingsFile::prepare (settingsFile);
@@ -243,22 +253,19 @@ public:
         if (preparation.damaged)
             std::cerr << preparation.message << std::endl;
 
-        // One properties file of our own: the framework's application properties would also open the same file
-        // a second time as the "common" settings and fall back to its values, a dropped session among them.
-        properties = std::make_unique<juce::PropertiesFile> (settingsFile, options);
-        auto* settings = properties.get();
-
-        if (preparation.dropSession)
-            settings->removeValue (HostSettingsFile::sessionKey);
+        // Saved when the program quits, where a failure can be told; never behind the user's back.
+        settings = std::make_unique<SettingsValues>();
+        settings->getAllProperties() = preparation.values;
 
         // The holder opens its saved device while it is made; it opens none when it finds no setup and needs
         // no channels, and gets the setup back once the window shows.
-        deferredAudioSetup = settings->getXmlValue (audioSetupKey);
-        settings->removeValue (audioSetupKey);
+        deferredAudioSetup =
+            BoundedXml::parse (settings->getValue (audioSetupKey), HostSettingsFile::xmlValueLimits).root;
+        settings->getAllProperties().remove (audioSetupKey);
 
         {
             const JackServerHidden noScanYet;
-            mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings, [this] { quitAndSave(); });
+            mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAndSave(); });
         }
 
         if (auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (mainWindow->getAudioProcessor()))
@@ -274,7 +281,7 @@ public:
         mainWindow->setVisible (true);
 
         if (preparation.message.isNotEmpty())
-            tellLater ("Saved session not loaded", preparation.message);
+            tellLater (preparation.title, preparation.message);
 
         // With no display nothing paints: open the device anyway.
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -288,8 +295,9 @@ public:
         if (deviceDeferred)
             restoreDeferredSetup();
 
-        if (! properties->saveIfNeeded())
-            std::cerr << HostSettingsFile::saveFailedMessage (settingsFile, "it could not be written") << std::endl;
+        if (settings->changed)
+            if (const auto saved = saveSettings(); saved.failed())
+                std::cerr << HostSettingsFile::saveFailedMessage (settingsFile, saved.getErrorMessage()) << std::endl;
     }
 
     void systemRequestedQuit() override { quitAndSave(); }
@@ -315,7 +323,7 @@ private:
         for (auto* type : holder->deviceManager.getAvailableDeviceTypes())
             type->scanForDevices();
 
-        const auto setup = properties->getXmlValue (audioSetupKey);
+        const auto setup = settings->getXmlValue (audioSetupKey);
         const auto error = holder->deviceManager.initialise (0, numOutputChannels, setup.get(), true);
 
         if (error.isEmpty() && holder->deviceManager.getCurrentAudioDevice() != nullptr)
@@ -336,7 +344,7 @@ private:
         deviceDeferred = false;
 
         if (deferredAudioSetup != nullptr)
-            properties->setValue (audioSetupKey, deferredAudioSetup.get());
+            settings->setValue (audioSetupKey, deferredAudioSetup.get());
 
         deferredAudioSetup.reset();
     }
@@ -362,20 +370,31 @@ private:
             else
                 holder->saveAudioDeviceState();
 
-            properties->setValue ("windowX", mainWindow->getX());
-            properties->setValue ("windowY", mainWindow->getY());
+            settings->setValue ("windowX", mainWindow->getX());
+            settings->setValue ("windowY", mainWindow->getY());
         }
 
-        if (! properties->saveIfNeeded())
+        if (settings->changed)
         {
-            const auto bytes = (juce::int64) properties->getValue (HostSettingsFile::sessionKey).length() + 4096;
-            const auto reason = HostSettingsFile::describeWriteFailure (settingsFile, bytes);
-            const auto text = HostSettingsFile::saveFailedMessage (settingsFile, reason);
-            std::cerr << text << std::endl;
-            Notifier::showMessageBox (Notifier::Icon::warning, "Session not saved", text);
+            if (const auto saved = saveSettings(); saved.failed())
+            {
+                const auto text = HostSettingsFile::saveFailedMessage (settingsFile, saved.getErrorMessage());
+                std::cerr << text << std::endl;
+                Notifier::showMessageBox (Notifier::Icon::warning, "Session not saved", text);
+            }
         }
 
         quit();
+    }
+
+    juce::Result saveSettings()
+    {
+        const auto saved = HostSettingsFile::save (settingsFile, settings->getAllProperties());
+
+        if (saved.wasOk())
+            settings->changed = false;
+
+        return saved;
     }
 
     // A message shown once the window is up and the start has finished.
@@ -386,7 +405,7 @@ private:
         });
     }
 
-    std::unique_ptr<juce::PropertiesFile> properties;
+    std::unique_ptr<SettingsValues> settings;
     juce::File settingsFile;
     std::unique_ptr<juce::XmlElement> deferredAudioSetup;
     bool deviceDeferred = true;
