@@ -440,3 +440,37 @@ TEST (HostSettingsFile, ASaveWritesWhatTheFrameworkAndTheNextStartReadAndLeavesN
     EXPECT_EQ (scratch.settings.loadFileAsString(), before);
     EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
+
+TEST (HostSettingsFile, TheSessionCodecMatchesTheFrameworksByteForByte)
+{
+    juce::Random random (7);
+
+    for (int size = 0; size < 70; ++size)
+    {
+        for (int round = 0; round < 8; ++round)
+        {
+            juce::MemoryBlock state ((size_t) size);
+            random.fillBitsRandomly (state.getData(), state.getSize());
+
+            const auto encoded = HostSettingsFile::encodeSession (state);
+            ASSERT_EQ (encoded, state.toBase64Encoding()) << size;
+
+            juce::MemoryBlock decoded;
+            ASSERT_TRUE (HostSettingsFile::decodeStoredSession (encoded, decoded)) << size;
+            EXPECT_TRUE (decoded == state) << size;
+        }
+    }
+
+    // Characters whose bits lie past the last byte are dropped by both.
+    for (const auto* value : { "1.AB", "2.++A", "1.+." })
+    {
+        juce::MemoryBlock framework, fast;
+        ASSERT_TRUE (framework.fromBase64Encoding (value));
+        ASSERT_TRUE (HostSettingsFile::decodeStoredSession (value, fast)) << value;
+        EXPECT_TRUE (fast == framework) << value;
+    }
+
+    juce::MemoryBlock none;
+    EXPECT_FALSE (HostSettingsFile::decodeStoredSession ("5.AB", none));
+    EXPECT_FALSE (HostSettingsFile::decodeStoredSession ("-1.", none));
+}

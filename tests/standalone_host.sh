@@ -9,6 +9,9 @@
 #                    UTF-16, random bytes as the session): the window and the message come within a few seconds,
 #                    the message says what happened and where the copy is, the copy is kept and the program quits
 #                    cleanly, with a new session where the old one could not be used;
+#   large-session    a session of 150 MB (its sound's samples kept in it): the window comes within a few seconds
+#                    and says that the session is loading, then that it was loaded; the session saved on quit
+#                    holds the same sound;
 #   damaged-registry the file that keeps the data folder's place a FIFO, a link to /dev/zero or nested 300,000
 #                    deep: the window comes within a few seconds and says which file could not be read and why,
 #                    and the file is kept aside;
@@ -262,6 +265,25 @@ damaged-settings)
             exit 1
         fi
     done
+    ;;
+
+large-session)
+    "$fixture" large-session "$settings" 150
+    "$fixture" sounds "$settings" > "$home/sounds-before.txt"
+    echo "settings of $(stat -c %s "$settings") bytes"
+    start_program
+    shown_within_start_limit "Pelox KVT0"
+    wait_for_log "Loading the saved session (150 MB)"
+    # The notice over the window while the session loads (a second or two: this picture may come after it).
+    import -window root "$shots-large-session-loading.png"
+    locate_editor "$editor_width" "$editor_height" "$home/program.log"
+    wait_for_log "The saved session (150 MB) was loaded."
+    wait_for_editor_paint
+    import -window root "$shots-large-session.png"
+    quit_once
+    "$fixture" sounds "$settings" > "$home/sounds-after.txt"
+    cat "$home/sounds-after.txt"
+    cmp "$home/sounds-before.txt" "$home/sounds-after.txt" || { echo "the session saved on quit differs"; exit 1; }
     ;;
 
 damaged-registry)

@@ -209,6 +209,88 @@ juce::int64 HostSettingsFile::storedSessionBytes (const juce::String& value)
     return value.upToFirstOccurrenceOf (".", false, false).getLargeIntValue();
 }
 
+bool HostSettingsFile::decodeStoredSession (const juce::String& value, juce::MemoryBlock& state)
+{
+    state.reset();
+
+    if (value.isEmpty() || checkStoredSession (value).isNotEmpty())
+        return false;
+
+    static const auto sixBits = [] {
+        std::array<uint8_t, 256> result {};
+
+        for (int i = 0; base64Alphabet[i] != 0; ++i)
+            result[(uint8_t) base64Alphabet[i]] = (uint8_t) i;
+
+        return result;
+    }();
+
+    const auto size = (size_t) storedSessionBytes (value);
+    const auto* text = reinterpret_cast<const uint8_t*> (value.toRawUTF8());
+    const auto* chars = text + value.indexOfChar ('.') + 1; // the size before it is ASCII digits
+    state.setSize (size, true);
+    auto* bytes = static_cast<uint8_t*> (state.getData());
+
+    // Each character carries the next 6 bits, lowest first: four make three bytes.
+    size_t byte = 0;
+
+    for (; byte + 3 <= size; byte += 3, chars += 4)
+    {
+        const auto bits = (juce::uint32) sixBits[chars[0]] | (juce::uint32) sixBits[chars[1]] << 6 |
+                          (juce::uint32) sixBits[chars[2]] << 12 | (juce::uint32) sixBits[chars[3]] << 18;
+        bytes[byte] = (uint8_t) bits;
+        bytes[byte + 1] = (uint8_t) (bits >> 8);
+        bytes[byte + 2] = (uint8_t) (bits >> 16);
+    }
+
+    // The last one or two bytes from the two or three characters left; their bits past the end are dropped.
+    const auto charsLeft = (size * 8 + 5) / 6 - byte / 3 * 4;
+    juce::uint32 bits = 0;
+
+    for (size_t i = 0; i < charsLeft; ++i)
+        bits |= (juce::uint32) sixBits[chars[i]] << (6 * i);
+
+    for (size_t i = 0; byte + i < size; ++i)
+        bytes[byte + i] = (uint8_t) (bits >> (8 * i));
+
+    return true;
+}
+
+juce::String HostSettingsFile::encodeSession (const juce::MemoryBlock& state)
+{
+    const auto size = state.getSize();
+    const auto* bytes = static_cast<const uint8_t*> (state.getData());
+    const auto numChars = (size * 8 + 5) / 6;
+
+    // Written straight into the string's own storage, as the framework's encoder does.
+    auto text = juce::String ((juce::int64) size) + ".";
+    const auto start = text.getNumBytesAsUTF8();
+    text.preallocateBytes (start + numChars + 1);
+    auto* chars = text.getCharPointer().getAddress() + start;
+    size_t byte = 0;
+
+    for (; byte + 3 <= size; byte += 3, chars += 4)
+    {
+        const auto bits = (juce::uint32) bytes[byte] | (juce::uint32) bytes[byte + 1] << 8 |
+                          (juce::uint32) bytes[byte + 2] << 16;
+
+        for (int i = 0; i < 4; ++i)
+            chars[i] = base64Alphabet[(bits >> (6 * i)) & 63];
+    }
+
+    const auto charsLeft = numChars - byte / 3 * 4;
+    juce::uint32 bits = 0;
+
+    for (size_t i = 0; byte + i < size; ++i)
+        bits |= (juce::uint32) bytes[byte + i] << (8 * i);
+
+    for (size_t i = 0; i < charsLeft; ++i)
+        chars[i] = base64Alphabet[(bits >> (6 * i)) & 63];
+
+    chars[charsLeft] = 0;
+    return text;
+}
+
 juce::String HostSettingsFile::checkSessionStart (const juce::String& value)
 {
     // The header text with its end, then the version: what every state of this program starts with.

@@ -33,6 +33,10 @@ namespace HostSettingsFile
     /** The bounds of a value that is XML (the audio setup: a few hundred bytes). */
     constexpr BoundedXml::Limits xmlValueLimits { 1 << 20, 32, 1000 };
 
+    /** A session larger than this (decoded) takes seconds to read: it is loaded once the window shows, which
+        says so meanwhile. */
+    constexpr juce::int64 largeSessionBytes = (juce::int64) 16 << 20;
+
     /** Checks a stored session value as the framework's decoder would take it ("<size>.<base64 text>", written
         by juce::MemoryBlock::toBase64Encoding): the size a plain decimal number below maxBytes, the text exactly
         as long as that size needs, and every character of the encoding's alphabet. Returns an empty string when
@@ -47,6 +51,15 @@ namespace HostSettingsFile
 
     /** The number of bytes a sound stored session value decodes to. */
     juce::int64 storedSessionBytes (const juce::String& value);
+
+    /** Decodes a stored session that checkStoredSession found sound into exactly the bytes
+        juce::MemoryBlock::fromBase64Encoding gives, four characters at a time (the framework's decoder takes a
+        second for 150 MB). False when the value is not sound. */
+    bool decodeStoredSession (const juce::String& value, juce::MemoryBlock& state);
+
+    /** The stored form of a session, exactly as juce::MemoryBlock::toBase64Encoding writes it, three bytes at a
+        time. */
+    juce::String encodeSession (const juce::MemoryBlock& state);
 
     /** What was found, and done, before the program starts. */
     struct Preparation

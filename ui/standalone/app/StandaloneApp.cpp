@@ -19,7 +19,9 @@
 #include "ui/standalone/HostSettingsFile.h"
 #include "ui/standalone/app/WindowManagerFrame.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <unistd.h>
 #include <iostream>
 #include <optional>
@@ -30,6 +32,8 @@ namespace
     constexpr const char* audioSetupKey = HostSettingsFile::audioSetupKey;
     constexpr int numOutputChannels = 2; // the main output: the program plays in stereo
     constexpr juce::uint32 noDeviceNoticeMs = 8000;
+    constexpr juce::uint32 largeSessionNoticeMs = 6000;
+    constexpr int decodedPollMs = 20;
     constexpr int repaintAfterPlacingMs = 500; // well past the window manager's move of the window
 
     // Set to print the milliseconds since the epoch at the window's first paint (the launch measurement).
@@ -263,6 +267,14 @@ public:
             BoundedXml::parse (settings->getValue (audioSetupKey), HostSettingsFile::xmlValueLimits).root;
         settings->getAllProperties().remove (audioSetupKey);
 
+        // A session of a hundred megabytes takes seconds to decode and read: the window shows first, and says so.
+        if (HostSettingsFile::storedSessionBytes (settings->getValue (HostSettingsFile::sessionKey)) >
+            HostSettingsFile::largeSessionBytes)
+        {
+            largeSession = settings->getValue (HostSettingsFile::sessionKey);
+            settings->getAllProperties().remove (HostSettingsFile::sessionKey);
+        }
+
         {
             const JackServerHidden noScanYet;
             mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAndSave(); });
@@ -277,7 +289,7 @@ public:
                 std::cerr << pelox->registryProblem << std::endl;
         }
 
-        mainWindow->onFirstPaint = [this] { openAudioDevice(); };
+        mainWindow->onFirstPaint = [this] { afterFirstPaint(); };
         mainWindow->setVisible (true);
 
         if (preparation.message.isNotEmpty())
@@ -285,11 +297,12 @@ public:
 
         // With no display nothing paints: open the device anyway.
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            openAudioDevice();
+            afterFirstPaint();
     }
 
     void shutdown() override
     {
+        largeSessionLoad = nullptr; // waits for its decoder
         mainWindow = nullptr;
 
         if (deviceDeferred)
@@ -339,6 +352,100 @@ private:
                 editor->showStatusOverlay (text, noDeviceNoticeMs);
     }
 
+    void afterFirstPaint()
+    {
+        if (largeSession.isNotEmpty())
+            loadLargeSession();
+        else
+            openAudioDevice();
+    }
+
+    /** Waits on the message thread for a decoder that runs on a thread of its own. */
+    struct LargeSessionLoad final : private juce::Timer
+    {
+        LargeSessionLoad (const juce::String& stored, std::function<void (const juce::MemoryBlock&)> whenDecoded)
+            : decoded (std::async (std::launch::async,
+                                   [stored] {
+                                       juce::MemoryBlock state;
+                                       HostSettingsFile::decodeStoredSession (stored, state);
+                                       return state;
+                                   })),
+              onDecoded (std::move (whenDecoded))
+        {
+            startTimer (decodedPollMs);
+        }
+
+        ~LargeSessionLoad() override { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            if (decoded.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
+                return;
+
+            stopTimer();
+            onDecoded (decoded.get());
+        }
+
+        std::future<juce::MemoryBlock> decoded;
+        std::function<void (const juce::MemoryBlock&)> onDecoded;
+    };
+
+    // The large session the start left for now: decoded on a thread of its own while the window shows and says
+    // so, then given to the processor (the window does not answer for that second) and only then is the device
+    // opened, so that its sounds wait for the device's rate as a session's always do.
+    void loadLargeSession()
+    {
+        auto* editor = dynamic_cast<PeloxKvt1AudioProcessorEditor*> (
+            mainWindow->getPluginHolder()->processor->getActiveEditor());
+        const auto megabytes = juce::String (
+            juce::roundToInt ((double) HostSettingsFile::storedSessionBytes (largeSession) / (1 << 20)));
+        const auto loading = "Loading the saved session (" + megabytes + " MB)...";
+        std::cerr << loading << std::endl;
+
+        if (editor != nullptr && editor->interfaceBuilt)
+            editor->showStatusOverlay (loading, 0);
+
+        largeSessionLoad = std::make_unique<LargeSessionLoad> (
+            largeSession,
+            [this, megabytes] (const juce::MemoryBlock& state)
+            {
+                if (quitting || mainWindow == nullptr)
+                    return;
+
+                auto* holder = mainWindow->getPluginHolder();
+                settings->getAllProperties().set (HostSettingsFile::sessionKey, largeSession);
+                largeSession = {};
+                holder->processor->setStateInformation (state.getData(), (int) state.getSize());
+
+                const auto loaded = "The saved session (" + megabytes +
+                                    " MB) was loaded.\nIt holds the sample data of its sounds (Embedded Audio, in "
+                                    "Settings),\nwhich makes it slow to load and save.";
+                std::cerr << loaded << std::endl;
+
+                if (auto* shown = dynamic_cast<PeloxKvt1AudioProcessorEditor*> (holder->processor->getActiveEditor()))
+                    if (shown->interfaceBuilt)
+                        shown->showStatusOverlay (loaded, largeSessionNoticeMs);
+
+                openAudioDevice();
+            });
+    }
+
+    // The processor's state into the settings, as the framework's holder stores it; a large session not loaded
+    // yet stays as it was read.
+    void storeSession (juce::StandalonePluginHolder& holder)
+    {
+        if (largeSession.isNotEmpty())
+        {
+            settings->setValue (HostSettingsFile::sessionKey, largeSession);
+            return;
+        }
+
+        juce::MemoryBlock state;
+        holder.processor->getStateInformation (state);
+        settings->setValue (HostSettingsFile::sessionKey, HostSettingsFile::encodeSession (state));
+    }
+
     void restoreDeferredSetup()
     {
         deviceDeferred = false;
@@ -363,7 +470,7 @@ private:
         if (mainWindow != nullptr)
         {
             auto* holder = mainWindow->getPluginHolder();
-            holder->savePluginState();
+            storeSession (*holder);
 
             if (deviceDeferred)
                 restoreDeferredSetup();
@@ -408,6 +515,8 @@ private:
     std::unique_ptr<SettingsValues> settings;
     juce::File settingsFile;
     std::unique_ptr<juce::XmlElement> deferredAudioSetup;
+    juce::String largeSession;
+    std::unique_ptr<LargeSessionLoad> largeSessionLoad;
     bool deviceDeferred = true;
     bool quitting = false;
     std::unique_ptr<MainWindow> mainWindow;
