@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -439,6 +441,125 @@ TEST (HostSettingsFile, ASaveWritesWhatTheFrameworkAndTheNextStartReadAndLeavesN
     EXPECT_TRUE (blocked.getErrorMessage().contains ("is a file, not a folder")) << blocked.getErrorMessage();
     EXPECT_EQ (scratch.settings.loadFileAsString(), before);
     EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+}
+
+TEST (HostSettingsFile, ALinkedSettingsFileStaysALinkToTheFileItNames)
+{
+    ScratchFolder scratch;
+    const auto dotfiles = scratch.folder.getChildFile ("dotfiles");
+    const auto config = scratch.folder.getChildFile ("config");
+    dotfiles.createDirectory();
+    config.createDirectory();
+    const auto target = dotfiles.getChildFile ("pelox.settings");
+    const auto settings = config.getChildFile ("Pelox KVT0.settings");
+    const auto middle = config.getChildFile ("middle.settings");
+
+    juce::StringPairArray values (false);
+    values.set ("filterState", encodeState (100));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> link;
+    };
+
+    const Case cases[] = {
+        { "a relative link", [&] { ::symlink ("../dotfiles/pelox.settings", settings.getFullPathName().toRawUTF8()); } },
+        { "an absolute link", [&] { ::symlink (target.getFullPathName().toRawUTF8(), settings.getFullPathName().toRawUTF8()); } },
+        { "a link to a link",
+          [&] {
+              ::symlink ("../dotfiles/pelox.settings", middle.getFullPathName().toRawUTF8());
+              ::symlink ("middle.settings", settings.getFullPathName().toRawUTF8());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (bool targetExists : { true, false })
+        {
+            settings.deleteFile();
+            middle.deleteFile();
+            target.deleteFile();
+            c.link();
+
+            if (targetExists)
+                writeSettings (target, encodeState (10));
+
+            EXPECT_EQ (HostSettingsFile::fileToReplace (settings), target) << c.what;
+            EXPECT_EQ (HostSettingsFile::prepare (settings).values.containsKey ("filterState"), targetExists) << c.what;
+
+            values.set ("windowX", juce::String ((int) targetExists));
+            ASSERT_TRUE (HostSettingsFile::save (settings, values).wasOk()) << c.what;
+
+            EXPECT_TRUE (settings.isSymbolicLink()) << c.what;
+            EXPECT_FALSE (target.isSymbolicLink()) << c.what;
+            EXPECT_EQ (HostSettingsFile::prepare (target).values, values) << c.what;
+            EXPECT_EQ (HostSettingsFile::prepare (settings).values, values) << c.what;
+            EXPECT_EQ (dotfiles.getNumberOfChildFiles (juce::File::findFiles), 1) << c.what;
+        }
+    }
+}
+
+TEST (HostSettingsFile, TheRemainsOfAKilledSaveGoAtTheNextStartAndARunningSaveKeepsItsOwn)
+{
+    ScratchFolder scratch;
+    writeSettings (scratch.settings, encodeState (10));
+    const auto file = [&] (const char* name) { return scratch.folder.getChildFile (name); };
+
+    // What juce::TemporaryFile names the file a save writes before it takes the settings file's place.
+    const juce::File stale[] = { file ("Pelox KVT0_temp1a2b3c4d.settings"), file ("Pelox KVT0_tempffffffff2.settings"),
+                                 file ("Pelox KVT0_temp12ab3_2.settings") };
+
+    for (const auto& f : stale)
+        ASSERT_TRUE (f.replaceWithText (juce::String::repeatedString ("<PROPERTIES>", 1000)));
+
+    const juce::File others[] = { file ("Pelox KVT0_tempXYZ.settings"), file ("Pelox KVT0_temp12.txt"),
+                                  file ("Other_temp12.settings"), file ("Pelox KVT0.settings.damaged"),
+                                  file ("Pelox KVT0_temp.settings") };
+
+    for (const auto& f : others)
+        ASSERT_TRUE (f.replaceWithText ("kept"));
+
+    // A link of such a name is not a file a save wrote; and a save of another instance holds its file locked.
+    const auto linkNamed = file ("Pelox KVT0_temp99.settings");
+    ASSERT_EQ (::symlink ("Pelox KVT0.settings", linkNamed.getFullPathName().toRawUTF8()), 0);
+    const auto running = file ("Pelox KVT0_temp77.settings");
+    ASSERT_TRUE (running.replaceWithText ("being written"));
+    const int descriptor = ::open (running.getFullPathName().toRawUTF8(), O_RDWR);
+    ASSERT_GE (descriptor, 0);
+    ASSERT_EQ (::flock (descriptor, LOCK_EX), 0);
+
+    const auto removed = HostSettingsFile::removeStaleTemporaries (scratch.settings);
+    ::close (descriptor);
+
+    EXPECT_EQ (removed.size(), 3);
+
+    for (const auto& f : stale)
+    {
+        EXPECT_TRUE (removed.contains (f)) << f.getFileName();
+        EXPECT_FALSE (f.exists()) << f.getFileName();
+    }
+
+    for (const auto& f : others)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
+
+    EXPECT_TRUE (linkNamed.isSymbolicLink());
+    EXPECT_TRUE (running.existsAsFile());
+    EXPECT_TRUE (scratch.settings.existsAsFile());
+
+    const auto message = HostSettingsFile::unfinishedSaveMessage (scratch.settings, removed);
+    EXPECT_TRUE (message.contains (scratch.settings.getFullPathName())) << message;
+    EXPECT_TRUE (message.contains (stale[0].getFullPathName())) << message;
+
+    // Beside the file a link leads to, too.
+    const auto dotfiles = scratch.folder.getChildFile ("dotfiles");
+    dotfiles.createDirectory();
+    const auto linked = scratch.folder.getChildFile ("linked.settings");
+    ASSERT_EQ (::symlink ("dotfiles/pelox.settings", linked.getFullPathName().toRawUTF8()), 0);
+    const auto besideTarget = dotfiles.getChildFile ("pelox_temp0042.settings");
+    ASSERT_TRUE (besideTarget.replaceWithText ("<PROPERTIES>"));
+    EXPECT_EQ (HostSettingsFile::removeStaleTemporaries (linked), juce::Array<juce::File> { besideTarget });
+    EXPECT_FALSE (besideTarget.exists());
 }
 
 TEST (HostSettingsFile, TheSessionCodecMatchesTheFrameworksByteForByte)

@@ -12,6 +12,10 @@
 #   large-session    a session of 150 MB (its sound's samples kept in it): the window comes within a few seconds
 #                    and says that the session is loading, then that it was loaded; the session saved on quit
 #                    holds the same sound;
+#   unfinished-save  the file of a save killed midway beside the settings file: the next start removes it and
+#                    says that the last save did not finish;
+#   linked-settings  a settings file that is a symbolic link: the save on quit writes the file it leads to, and
+#                    the link stays;
 #   damaged-registry the file that keeps the data folder's place a FIFO, a link to /dev/zero or nested 300,000
 #                    deep: the window comes within a few seconds and says which file could not be read and why,
 #                    and the file is kept aside;
@@ -284,6 +288,38 @@ large-session)
     "$fixture" sounds "$settings" > "$home/sounds-after.txt"
     cat "$home/sounds-after.txt"
     cmp "$home/sounds-before.txt" "$home/sounds-after.txt" || { echo "the session saved on quit differs"; exit 1; }
+    ;;
+
+unfinished-save)
+    "$fixture" session "$settings"
+    # What a save killed midway left: the file it was writing, named as juce::TemporaryFile names it.
+    unfinished="$HOME/.config/Pelox KVT0_temp3f2a91c4.settings"
+    head -c 5000000 "$settings" > "$unfinished" || true
+    start_program
+    dismiss "Last save unfinished" "unfinished-save"
+    [ ! -e "$unfinished" ] || { echo "the unfinished file is still there"; exit 1; }
+    grep -qF "$unfinished" "$home/program.log" || { echo "the message does not name the file removed"; exit 1; }
+    locate_editor "$editor_width" "$editor_height" "$home/program.log"
+    quit_once
+    # The save on quit leaves no file of its own.
+    leftovers=$(find "$HOME/.config" -maxdepth 1 -name 'Pelox KVT0_temp*')
+    [ -z "$leftovers" ] || { echo "files left beside the settings: $leftovers"; exit 1; }
+    ;;
+
+linked-settings)
+    mkdir -p "$home/dotfiles"
+    "$fixture" session "$home/dotfiles/pelox.settings"
+    ln -s ../dotfiles/pelox.settings "$settings"
+    start_program
+    locate_editor "$editor_width" "$editor_height" "$home/program.log"
+    quit_once
+    [ -L "$settings" ] || { echo "the link was replaced"; ls -la "$HOME/.config"; exit 1; }
+    # Only the program writes the window's place.
+    grep -q 'name="windowX"' "$home/dotfiles/pelox.settings" || { echo "the linked file was not written"; exit 1; }
+    "$fixture" steps "$settings" > "$home/steps.txt"
+    expect_saved_row "$home/steps.txt" 0 "127 0 0 0 127 0 0 0 127 0 0 0 127 0 0 0 | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+    leftovers=$(find "$home/dotfiles" "$HOME/.config" -name '*_temp*')
+    [ -z "$leftovers" ] || { echo "temporary files were left: $leftovers"; exit 1; }
     ;;
 
 damaged-registry)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ namespace
     // The alphabet of juce::MemoryBlock::toBase64Encoding, in its order.
     constexpr const char* base64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
     constexpr int maxSizeDigits = 10;
+    constexpr int maxLinkHops = 40; // as the system follows them
+    constexpr const char* temporaryMark = "_temp"; // juce::TemporaryFile's name: <name>_temp<hex><extension>
 
     bool isBase64Character (uint8_t c) noexcept
     {
@@ -164,6 +167,36 @@ namespace
             ::fchmod (descriptor, info.st_mode & 07777);
     }
 
+    bool isTemporaryOf (const juce::File& candidate, const juce::File& file)
+    {
+        const auto prefix = file.getFileNameWithoutExtension() + temporaryMark;
+        const auto extension = file.getFileExtension();
+        const auto name = candidate.getFileName();
+
+        if (! name.startsWith (prefix) || ! name.endsWith (extension) ||
+            name.length() <= prefix.length() + extension.length())
+            return false;
+
+        // A random hexadecimal number, and maybe a number the framework added to find a name not in use (after an
+        // underscore when the name ended in a digit).
+        return name.substring (prefix.length(), name.length() - extension.length()).containsOnly ("0123456789abcdef_");
+    }
+
+    // Removes the file when it is a regular file that no save holds locked.
+    bool removeIfUnlocked (const juce::File& file)
+    {
+        const int descriptor =
+            ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+        if (descriptor < 0)
+            return false;
+
+        const juce::ScopeGuard closeDescriptor { [descriptor] { ::close (descriptor); } };
+        struct stat info;
+
+        return ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) &&
+               ::flock (descriptor, LOCK_EX | LOCK_NB) == 0 && ::unlink (file.getFullPathName().toRawUTF8()) == 0;
+    }
 } // namespace
 
 juce::String HostSettingsFile::checkStoredSession (const juce::String& value)
@@ -328,7 +361,7 @@ HostSettingsFile::Preparation HostSettingsFile::prepare (const juce::File& setti
     Preparation result;
     const auto read = BoundedXml::readFile (settingsFile, fileLimits);
 
-    // A link to nowhere reads as no file at all, and the first save replaces it.
+    // A link to nowhere reads as no file at all; the first save writes where it leads.
     if (read.missing)
         return result;
 
@@ -370,9 +403,19 @@ HostSettingsFile::Preparation HostSettingsFile::prepare (const juce::File& setti
     return result;
 }
 
+juce::File HostSettingsFile::fileToReplace (const juce::File& settingsFile)
+{
+    auto file = settingsFile;
+
+    for (int hop = 0; hop < maxLinkHops && file.isSymbolicLink(); ++hop)
+        file = file.getLinkedTarget();
+
+    return file;
+}
+
 juce::Result HostSettingsFile::save (const juce::File& settingsFile, const juce::StringPairArray& values)
 {
-    const auto& target = settingsFile;
+    const auto target = fileToReplace (settingsFile);
     juce::int64 bytes = 4096;
 
     for (const auto& value : values.getAllValues())
@@ -381,6 +424,9 @@ juce::Result HostSettingsFile::save (const juce::File& settingsFile, const juce:
     const auto failure = [&] (const juce::String& reason) {
         return juce::Result::fail (reason.isNotEmpty() ? reason : describeWriteFailure (target, bytes));
     };
+
+    if (target.isSymbolicLink())
+        return juce::Result::fail ("its symbolic links lead round in a circle");
 
     if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
         return failure ({});
@@ -409,12 +455,15 @@ juce::Result HostSettingsFile::save (const juce::File& settingsFile, const juce:
     const juce::TemporaryFile temporary (target);
     const auto temporaryPath = temporary.getFile().getFullPathName();
 
+    // Held locked while it is written, so that a start of another instance meanwhile does not take it for the
+    // remains of a save that was killed.
     const int descriptor = ::open (temporaryPath.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
     if (descriptor < 0)
         return failure ({});
 
     const juce::ScopeGuard closeDescriptor { [descriptor] { ::close (descriptor); } };
+    ::flock (descriptor, LOCK_EX);
 
     {
         juce::FileOutputStream out (temporary.getFile());
@@ -439,6 +488,46 @@ juce::Result HostSettingsFile::save (const juce::File& settingsFile, const juce:
         return failure ({});
 
     return juce::Result::ok();
+}
+
+juce::Array<juce::File> HostSettingsFile::removeStaleTemporaries (const juce::File& settingsFile)
+{
+    juce::Array<juce::File> removed;
+    juce::Array<juce::File> named { settingsFile };
+    named.addIfNotAlreadyThere (fileToReplace (settingsFile));
+
+    for (const auto& file : named)
+    {
+        const auto folder = file.getParentDirectory();
+
+        if (! folder.isDirectory())
+            continue;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        {
+            const auto candidate = entry.getFile();
+
+            if (isTemporaryOf (candidate, file) && removeIfUnlocked (candidate))
+                removed.add (candidate);
+        }
+    }
+
+    return removed;
+}
+
+juce::String HostSettingsFile::unfinishedSaveMessage (const juce::File& settingsFile,
+                                                      const juce::Array<juce::File>& removed)
+{
+    juce::String text;
+    text << "The last save of the session did not finish (the program was ended while it saved), so what changed "
+            "in that run is lost; the session saved before it was loaded.\n\n"
+         << "File: " << settingsFile.getFullPathName() << "\n"
+         << "The unfinished " << (removed.size() == 1 ? "file was" : "files were") << " removed:";
+
+    for (const auto& file : removed)
+        text << "\n" << file.getFullPathName();
+
+    return text;
 }
 
 juce::String HostSettingsFile::describeWriteFailure (const juce::File& settingsFile, juce::int64 bytesToWrite)

@@ -86,9 +86,20 @@ namespace HostSettingsFile
     /**
         Writes the values as the framework's properties file does (an XML value as an element), into a new file
         beside the file that is replaced, which is then renamed over it: a save that fails or is killed leaves the
-        file as it was. Fails with the reason in words ("No space left on device", ...).
+        file as it was. A settings file that is a symbolic link stays one: the file it leads to is replaced. Fails
+        with the reason in words ("No space left on device", ...).
     */
     juce::Result save (const juce::File& settingsFile, const juce::StringPairArray& values);
+
+    /** The file a save replaces: the settings file, or where its symbolic links lead. */
+    juce::File fileToReplace (const juce::File& settingsFile);
+
+    /** Removes the temporary files that saves killed midway left beside the settings file (or beside the file
+        its links lead to); a save still running keeps its own. Returns the files removed. */
+    juce::Array<juce::File> removeStaleTemporaries (const juce::File& settingsFile);
+
+    /** The message shown when stale temporaries were removed. */
+    juce::String unfinishedSaveMessage (const juce::File& settingsFile, const juce::Array<juce::File>& removed);
 
     /** Why the file could not be written: tries the write the framework does (a new file beside it, then a
         rename) with as many bytes as the settings hold and returns the system's reason ("Permission denied",

@@ -252,6 +252,7 @@ public:
         options.folderName = "~/.config";
         settingsFile = options.getDefaultFile();
 
+        const auto unfinishedSaves = HostSettingsFile::removeStaleTemporaries (settingsFile);
         const auto preparation = HostSettingsFile::prepare (settingsFile);
 
         if (preparation.damaged)
@@ -291,6 +292,13 @@ public:
 
         mainWindow->onFirstPaint = [this] { afterFirstPaint(); };
         mainWindow->setVisible (true);
+
+        if (! unfinishedSaves.isEmpty())
+        {
+            const auto text = HostSettingsFile::unfinishedSaveMessage (settingsFile, unfinishedSaves);
+            std::cerr << text << std::endl;
+            tellLater ("Last save unfinished", text);
+        }
 
         if (preparation.message.isNotEmpty())
             tellLater (preparation.title, preparation.message);
