@@ -71,6 +71,7 @@ TEST (BoundedXml, RefusesWhatTheParserWouldReadDifferentlyOrWithoutBound)
         { "an entity in an attribute", "<a b=\"&e;\"/>", "reference" },
         { "a reference to character 0", "<a>&#0;</a>", "reference" },
         { "a reference beyond Unicode", "<a b=\"&#x110000;\"/>", "reference" },
+        { "a reference to half a character", "<a b=\"&#xD800;\"/>", "reference" },
         { "a reference without its end", "<a>&#65</a>", "reference" },
         // Encodings the parser reads as something else, or as nothing.
         { "UTF-16 with its byte order mark", std::string ("\xff\xfe<\0a\0/\0>\0", 10), "UTF-16" },
@@ -97,6 +98,12 @@ TEST (BoundedXml, RefusesWhatTheParserWouldReadDifferentlyOrWithoutBound)
         { "an unclosed comment", "<a><!-- x</a>", "comment" },
         { "nothing", "", "empty" },
         { "only a declaration", "<?xml version=\"1.0\"?>", "no element" },
+        // Text beside elements: the framework's writer, asked for one line (as its settings keep XML), writes a
+        // null line end after it.
+        { "text, then an element", "<a>text<b x=\"1\" y=\"2\"/></a>", "mixes text and elements" },
+        { "an element, then text", "<a><b/>text</a>", "mixes text and elements" },
+        { "CDATA beside an element", "<a><![CDATA[ ]]><b/></a>", "mixes text and elements" },
+        { "a reference beside an element", "<a>&#32;<b/></a>", "mixes text and elements" },
         // Counts and sizes: every element, attribute and text block becomes an object of its own.
         { "too many elements", "<a>" + repeat ("<b/>", 20) + "</a>", "more than 20 elements", small },
         { "too many attributes", "<a " + repeat ("x=\"1\" ", 1) + "y=\"\" z=\"\"/>", "more than 2 elements",
@@ -128,10 +135,10 @@ TEST (BoundedXml, ParsesWhatItCheckedAsTheFrameworkWritesIt)
     auto* setupValue = properties.createNewChildElement ("VALUE");
     setupValue->setAttribute ("name", "audioSetup");
     auto* setup = setupValue->createNewChildElement ("DEVICESETUP");
-    setup->setAttribute ("deviceType", "JACK & \"friends\" <x> 'y'\ttab\nline");
+    setup->setAttribute ("deviceType", "JACK & \"friends\" <x> 'y'\ttab\nline\x01control");
     setup->createNewChildElement ("MIDIINPUT")
         ->setAttribute ("name", juce::String::fromUTF8 ("Ke\xc3\xbf \xf0\x9f\x8e\xb9"));
-    setup->addTextElement ("text with < & >");
+    setup->createNewChildElement ("TEXT")->addTextElement ("text with < & >");
 
     for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(),
                                 juce::XmlElement::TextFormat().withoutHeader() })
@@ -142,8 +149,10 @@ TEST (BoundedXml, ParsesWhatItCheckedAsTheFrameworkWritesIt)
         EXPECT_TRUE (parsed.root->isEquivalentTo (&properties, false)) << text;
     }
 
-    // A byte order mark, comments around the element, CDATA, references and a depth of exactly the limit.
+    // A byte order mark, comments around the element, CDATA, references, white space beside elements and a depth
+    // of exactly the limit.
     const std::string accepted[] = {
+        "<a>\n\t<b/> \r\n<c>text</c><!-- x --> </a>",
         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<!-- a --><a x='1 &amp; &#65;&#x42;'><![CDATA[<b>]]></a>\n<!-- b -->\n",
         nested (32, "&lt;text&gt;"),
@@ -155,10 +164,11 @@ TEST (BoundedXml, ParsesWhatItCheckedAsTheFrameworkWritesIt)
         EXPECT_NE (parsed.root, nullptr) << parsed.problem << ": " << bytes.substr (0, 80);
     }
 
-    const std::string references = "<a x='1 &amp; &#65;&#x42;'>&lt;&quot;&apos;&gt;</a>";
+    // The framework's writer writes control characters and all beyond ASCII as references.
+    const std::string references = "<a x='1 &amp; &#65;&#x42;&#1;&#252;'>&lt;&quot;&apos;&gt;</a>";
     const auto parsed = BoundedXml::parse (references.data(), references.size(), {});
     ASSERT_NE (parsed.root, nullptr);
-    EXPECT_EQ (parsed.root->getStringAttribute ("x"), "1 & AB");
+    EXPECT_EQ (parsed.root->getStringAttribute ("x"), juce::String::fromUTF8 ("1 & AB\x01\xc3\xbc"));
     EXPECT_EQ (parsed.root->getAllSubText(), "<\"'>");
 }
 

@@ -408,8 +408,9 @@ TEST (HostSettingsFile, ASaveWritesWhatTheFrameworkAndTheNextStartReadAndLeavesN
     values.set ("filterState", encodeState (5000));
     values.set ("audioSetup", setup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     values.set ("windowX", "12");
-    values.set ("lastStateFile", "/home/a <b> & \"c\"/d.state");
+    values.set ("lastStateFile", juce::String::fromUTF8 ("/home/a <b> & \"c\"/\x01\td\xc3\xbc\r\n.state"));
     values.set ("WindowX", "case matters");
+    values.set ("x", "<a  y='1'/>"); // XML, but not as the framework writes it: kept as the text it is
 
     for (int round = 0; round < 2; ++round) // a new file, then one replaced
     {

@@ -31,10 +31,11 @@ namespace
         return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
     }
 
-    bool isXmlChar (juce::uint32 c) noexcept
+    // A character a reference may name: any the framework's writer writes as one (it writes control characters
+    // and everything beyond ASCII so), but not 0, which would end the text, nor what is no character at all.
+    bool isReferableChar (juce::uint32 c) noexcept
     {
-        return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) ||
-               (c >= 0x10000 && c <= 0x10ffff);
+        return c >= 1 && c <= 0x10ffff && ! (c >= 0xd800 && c <= 0xdfff);
     }
 
     // The bytes an attribute's value is scanned for: its end, references and the '<' it may not hold.
@@ -202,7 +203,7 @@ namespace
             return true;
         }
 
-        // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#<decimal>;" or "&#x<hex>;" naming a character XML allows.
+        // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#<decimal>;" or "&#x<hex>;" naming a character.
         // Any other name would be looked up in a document type, and its text parsed again as markup.
         bool reference()
         {
@@ -231,7 +232,7 @@ namespace
             }
 
             if (digits > 0 && digits <= (first[2] == 'x' ? maxHexDigits : maxDecimalDigits) && p < end && *p == ';' &&
-                isXmlChar (value))
+                isReferableChar (value))
             {
                 ++p;
                 return true;
@@ -248,18 +249,51 @@ namespace
             if (! countItem())
                 return;
 
+            bool blank = true; // the parser keeps no text of white space alone
+
             while (p < end && *p != '<')
             {
                 if (*p == '&')
                 {
                     if (! reference())
                         return;
+
+                    blank = false;
                 }
                 else
                 {
+                    blank = blank && isSpace (*p);
                     ++p;
                 }
             }
+
+            if (! blank)
+                holdsText();
+        }
+
+        // Text and elements in one element: the framework's writer, asked for one line, indents an element after
+        // text and then writes the line end it does not have (a null string): such XML could not be written back.
+        void holdsText()
+        {
+            auto& level = open[(size_t) depth - 1];
+
+            if (level.hasElement)
+                fail ("it mixes text and elements in one element, at byte " + offset());
+
+            level.hasText = true;
+        }
+
+        void holdsElement()
+        {
+            if (depth == 0)
+                return;
+
+            auto& level = open[(size_t) depth - 1];
+
+            if (level.hasText)
+                fail ("it mixes text and elements in one element, at byte " + offset());
+
+            level.hasElement = true;
         }
 
         void markup (bool& rootDone)
@@ -276,6 +310,8 @@ namespace
             {
                 if (countItem() && ! skipPast ("]]>"))
                     fail ("a CDATA section in it is not closed");
+
+                holdsText();
 
                 return;
             }
@@ -326,7 +362,7 @@ namespace
 
             ++p;
 
-            if (depth == 0 || closed != open[(size_t) depth - 1])
+            if (depth == 0 || closed != open[(size_t) depth - 1].name)
             {
                 p = first;
                 fail ("it closes an element it did not open, at byte " + offset());
@@ -353,6 +389,7 @@ namespace
             if (! countItem())
                 return;
 
+            holdsElement();
             std::array<std::string_view, maxAttributesPerElement> attributes;
             int numAttributes = 0;
 
@@ -382,7 +419,7 @@ namespace
                         return;
                     }
 
-                    open[(size_t) depth++] = tag;
+                    open[(size_t) depth++] = { tag };
                     return;
                 }
 
@@ -489,7 +526,14 @@ namespace
         int depth = 0;
         int items = 0;
         juce::int64 referenceWork = 0;
-        std::vector<std::string_view> open = std::vector<std::string_view> ((size_t) juce::jmax (0, limits.maxDepth));
+        struct Level
+        {
+            std::string_view name;
+            bool hasText = false;
+            bool hasElement = false;
+        };
+
+        std::vector<Level> open = std::vector<Level> ((size_t) juce::jmax (0, limits.maxDepth));
     };
 
     juce::String describeSize (juce::int64 size, juce::int64 limit)

@@ -10,7 +10,8 @@
     meets, every name kept for the rest of the run. So the bytes are checked first, in one pass that recurses
     nowhere: UTF-8 text, no document type, no processing instruction but the XML declaration, only the predefined
     and numeric character references, markup that the framework tokenises the same way, nesting no deeper and
-    holding no more elements, attributes and text blocks than allowed, short names, and nothing after the
+    holding no more elements, attributes and text blocks than allowed, short names, no text beside elements (the
+    framework's writer cannot write such XML on one line, as its settings keep XML values) and nothing after the
     document's element. Then exactly those bytes are parsed, once.
     [any thread but the audio thread]
 */

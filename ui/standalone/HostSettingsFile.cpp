@@ -15,6 +15,9 @@ namespace
     // The alphabet of juce::MemoryBlock::toBase64Encoding, in its order.
     constexpr const char* base64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
     constexpr int maxSizeDigits = 10;
+
+    // How the framework's properties file takes a value that is an element.
+    const auto elementText = juce::XmlElement::TextFormat().singleLine().withoutHeader();
     constexpr int maxLinkHops = 40; // as the system follows them
     constexpr const char* temporaryMark = "_temp"; // juce::TemporaryFile's name: <name>_temp<hex><extension>
 
@@ -78,7 +81,7 @@ namespace
         }
 
         isElement = true;
-        return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        return child->toString (elementText);
     }
 
     // Why a value the program reads cannot be used, or nothing.
@@ -431,7 +434,9 @@ juce::Result HostSettingsFile::save (const juce::File& settingsFile, const juce:
     if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
         return failure ({});
 
-    // As the framework's properties file writes it: a value that is XML as an element.
+    // As the framework's properties file writes it: a value that is XML as an element. Only a value in the form it
+    // is read back as (the text of its element, as the framework's settings keep XML) becomes one, so that every
+    // value reads back as it was.
     juce::XmlElement document ("PROPERTIES");
 
     for (int i = 0; i < values.size(); ++i)
@@ -442,7 +447,9 @@ juce::Result HostSettingsFile::save (const juce::File& settingsFile, const juce:
 
         if (BoundedXml::looksLikeXml (value))
         {
-            if (auto parsed = BoundedXml::parse (value, xmlValueLimits); ! parsed.failed())
+            auto parsed = BoundedXml::parse (value, xmlValueLimits);
+
+            if (! parsed.failed() && parsed.root->toString (elementText) == value)
             {
                 entry->addChildElement (parsed.root.release());
                 continue;
