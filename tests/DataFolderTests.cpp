@@ -1,5 +1,7 @@
 #include "DataFolderFixture.h"
 
+#include <sys/stat.h>
+
 namespace
 {
     const juce::String separator = juce::File::getSeparatorString();
@@ -48,6 +50,25 @@ TEST (DataFolder, RegistryWithoutAValidFolderLeavesTheClickHereMessage)
     }
 
     EXPECT_FALSE (withoutSkins.file ("Pelox KVT0 Settings.xml").exists());
+}
+
+TEST (DataFolder, ADamagedRegistryIsNamedInTheClickHereMessage)
+{
+    const auto standIn = Registry::getStandInFile();
+    standIn.deleteFile();
+    ASSERT_EQ (::mkfifo (standIn.getFullPathName().toRawUTF8(), 0600), 0);
+
+    PeloxKvt1AudioProcessor processor;
+    const auto kept = standIn.getSiblingFile (standIn.getFileName() + ".damaged");
+
+    EXPECT_FALSE (processor.isLoaded());
+    EXPECT_TRUE (processor.dataFolderMessage.contains (standIn.getFullPathName())) << processor.dataFolderMessage;
+    EXPECT_TRUE (processor.dataFolderMessage.contains ("not a regular file")) << processor.dataFolderMessage;
+    EXPECT_TRUE (processor.dataFolderMessage.contains (kept.getFullPathName())) << processor.dataFolderMessage;
+    EXPECT_TRUE (processor.dataFolderMessage.endsWith (PeloxKvt1AudioProcessor::dataFolderMissingMessage));
+    EXPECT_EQ (processor.registryProblem + "\n\n" + PeloxKvt1AudioProcessor::dataFolderMissingMessage,
+               processor.dataFolderMessage);
+    kept.deleteFile();
 }
 
 TEST (DataFolder, EmptyFolderLoadsWithDefaultsAndCreatesSettingsOnlyWhenSaved)

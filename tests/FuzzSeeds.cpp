@@ -3,13 +3,16 @@
 
 #include "SoundContainerBuilder.h"
 #include "SoundMapBuilder.h"
+#include "StateStreamBuilder.h"
 
 #include "engine/sequencer/SequencerTrack.h"
 #include "engine/sounds/SoundMapFile.h"
 
 #include "engine/patterns/PatternTextFile.h"
+#include "ui/standalone/HostSettingsFile.h"
 
 #include <iostream>
+#include <string>
 
 namespace
 {
@@ -226,5 +229,31 @@ int main (int argc, char** argv)
         { 5, 2, SoundMapBuilder::countOfSounds, { SoundMapBuilder::SoundRecord::withSamples ({ { 0.5f, -0.5f } }) } }
     };
     writeSeed (maps, "version-1-data", 0, SoundMapBuilder::data (versionOne));
+
+    // The standalone program's settings file (no selector: the whole seed is the file), as its own save writes it
+    // (as the framework's properties file did), and one with the XML the reader takes beyond that.
+    const auto settings = corpus.getChildFile ("fuzz_settings_file");
+    settings.createDirectory();
+    juce::Random random (29);
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "JACK");
+    setup.setAttribute ("audioOutputDeviceName", "system & \"others\"");
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("name", juce::String::fromUTF8 ("Keys \xc3\xbc\x01"));
+    juce::StringPairArray values (false);
+    const auto state = buildStateStream (randomStateModel (random, false, 1, 2), 20);
+    values.set (HostSettingsFile::sessionKey, state.toBase64Encoding());
+    values.set (HostSettingsFile::audioSetupKey,
+                setup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    values.set ("windowX", "120");
+    values.set ("windowY", "-4");
+
+    if (HostSettingsFile::save (settings.getChildFile ("program-save"), values).failed())
+        std::cerr << "the settings seed could not be written\n";
+
+    const std::string beyond = "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- settings -->\n"
+                               "<PROPERTIES>\n  <VALUE name='windowX' val='&#49;&#x32;'/>\n  <VALUE name=\"audioSetup\">"
+                               "<DEVICESETUP><![CDATA[text]]>&lt;&amp;&gt;</DEVICESETUP></VALUE>\n</PROPERTIES>\n"
+                               "<!-- end -->\n";
+    settings.getChildFile ("declaration-comments-cdata").replaceWithData (beyond.data(), beyond.size());
     return 0;
 }

@@ -23,6 +23,11 @@
 //                                                       window that follows track 1 at 40,640 (400 x 300)
 //   pelox_state_fixture flash-windows <settings>        the saved state's flash windows, one line each:
 //                                                       "flash <track> <time> <full screen> <x> <y> <w> <h>"
+//   pelox_state_fixture large-session <settings> <MB>   a session of about that many megabytes: track 1 plays
+//                                                       one long stereo sound kept in it (Embedded Audio) on
+//                                                       every quarter; the audio device is JACK's
+//   pelox_state_fixture set-session <settings> <file>   the saved session replaced by the file's bytes, in the
+//                                                       stored form
 
 #include "ProcessorHarness.h"
 #include "StateStreamBuilder.h"
@@ -30,6 +35,7 @@
 #include "ui/windows/FlashWindowHooks.h"
 #include "ui/windows/FullScreenFlashWindow.h"
 
+#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -219,6 +225,55 @@ namespace
         return 0;
     }
 
+    /** A session of about this many megabytes: the bytes of one long stereo sound of track 1, kept in the session
+        (Embedded Audio), which plays it on every quarter; the audio device is JACK's. */
+    int writeLargeSession (const juce::File& settingsFile, int megabytes)
+    {
+        ProcessorHarness harness;
+        const auto frames = (int) (((juce::int64) megabytes << 20) / (2 * (juce::int64) sizeof (float)));
+        harness.addSound (0, ProcessorHarness::makeSound (2, frames, [] (int channel, int frame) {
+            return 0.25f * std::sin ((float) frame * (channel == 0 ? 0.05f : 0.07f));
+        }));
+        harness->embeddedAudio = true;
+
+        for (int step : { 0, 4, 8, 12 })
+            harness->sequencer.tracks[0].steps.at (0, 0, 0, step) = 127;
+
+        juce::MemoryBlock state;
+        harness->getStateInformation (state);
+
+        const auto audioSetup = jackDeviceSetup();
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        settings.setValue ("filterState", state.toBase64Encoding());
+        settings.setValue ("audioSetup", &audioSetup);
+
+        if (! settings.save())
+        {
+            std::cerr << "cannot write " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        std::cout << "session of " << state.getSize() << " bytes, its sound " << frames << " frames" << std::endl;
+        return 0;
+    }
+
+    /** Replaces the saved session with these bytes, in the stored form, leaving the rest of the file alone. */
+    int setSession (const juce::File& settingsFile, const juce::File& bytesFile)
+    {
+        juce::MemoryBlock bytes;
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+
+        if (! bytesFile.loadFileAsData (bytes) || ! settings.containsKey ("filterState"))
+        {
+            std::cerr << "no bytes in " << bytesFile.getFullPathName() << " or no session in "
+                      << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        settings.setValue ("filterState", bytes.toBase64Encoding());
+        return settings.save() ? 0 : 1;
+    }
+
     int printFlashWindows (const juce::File& settingsFile)
     {
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
@@ -396,9 +451,16 @@ int main (int argc, char* argv[])
     if (command == "flash-windows" && argc == 3)
         return printFlashWindows (argument (2));
 
+    if (command == "large-session" && argc == 4)
+        return writeLargeSession (argument (2), juce::String (argv[3]).getIntValue());
+
+    if (command == "set-session" && argc == 4)
+        return setSession (argument (2), argument (3));
+
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
                  " | steps <file> | steps-of-state <file> | clock <file> | sounds <file> | device <file> | session <file> | session-no-device <file>"
-                 " | windows-session <file> | flash-windows <file>"
+                 " | windows-session <file> | flash-windows <file> | large-session <file> <megabytes>"
+                 " | set-session <file> <bytes file>"
               << std::endl;
     return 2;
 }

@@ -3,9 +3,22 @@
 #   first-start      a fresh home with a JACK server running and no saved audio setup: the program opens the
 #                    default device with its two outputs connected to the system's playback ports, and a real
 #                    click on Play is heard;
-#   damaged-settings settings files the framework could not read (session sizes that overflow, a FIFO): the
-#                    program starts, says once what happened and where the copy is, keeps the copy and quits
-#                    cleanly with a new session;
+#   damaged-settings settings files the framework could not read, or read otherwise than the check before it
+#                    (session sizes that overflow, a FIFO, a session given twice, nesting that overflowed the
+#                    parser's stack, references that kept it busy for minutes, a document type naming /dev/zero,
+#                    UTF-16, random bytes as the session): the window and the message come within a few seconds,
+#                    the message says what happened and where the copy is, the copy is kept and the program quits
+#                    cleanly, with a new session where the old one could not be used;
+#   large-session    a session of 150 MB (its sound's samples kept in it): the window comes within a few seconds
+#                    and says that the session is loading, then that it was loaded; the session saved on quit
+#                    holds the same sound;
+#   unfinished-save  the file of a save killed midway beside the settings file: the next start removes it and
+#                    says that the last save did not finish;
+#   linked-settings  a settings file that is a symbolic link: the save on quit writes the file it leads to, and
+#                    the link stays;
+#   damaged-registry the file that keeps the data folder's place a FIFO, a link to /dev/zero or nested 300,000
+#                    deep: the window comes within a few seconds and says which file could not be read and why,
+#                    and the file is kept aside;
 #   save-fails       the settings folder replaced by a file, then a full disk, while the program runs: quitting
 #                    says which file could not be written and why, and the saved file stays as it was;
 #   window-place     the window stays where it was put when the pointer moves over it and a dialog opens and
@@ -41,13 +54,72 @@ click_centre_of() {
 
 start_program() {
     "$close_window" --intern
+    started_ms=$(date +%s%3N)
     "$program" > "$home/program.log" 2>&1 &
     pid=$!
 }
 
-# dismiss <title>: waits for the message box of that title, keeps its picture and answers it with Return.
+# How long a start may take until its window (and its message) shows, whatever its files hold (s). Before, some of
+# them stopped it for good, and a large session held it for 20 to 50 s.
+start_limit=${PELOX_START_SECONDS:-15}
+
+# viewable <title>: whether a window of that title is mapped and viewable (a window is in the window tree from the
+# moment it is made, long before it shows).
+viewable() {
+    local id
+    for id in $(windows_named "$1" | cut -d ' ' -f 1); do
+        { xwininfo -id "$id" 2>/dev/null || true; } | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+}
+
+# shown_within_start_limit <title>: waits until a window of that title shows, at most start_limit s after the
+# program started; says how long it took.
+shown_within_start_limit() {
+    local deadline=$((started_ms + start_limit * 1000))
+    while [ "$(date +%s%3N)" -lt "$deadline" ]; do
+        if viewable "$1"; then
+            echo "\"$1\" shown $(($(date +%s%3N) - started_ms)) ms after the start"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || { echo "the program ended before \"$1\" showed"; cat "$home/program.log"; return 1; }
+        sleep 0.1
+    done
+    echo "no window \"$1\" within $start_limit s of the start"
+    tail -20 "$home/program.log"
+    return 1
+}
+
+# wait_for_log <text>: waits (window_wait_seconds at most) until the program's output holds the text.
+wait_for_log() {
+    local deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        grep -qF -- "$1" "$home/program.log" && return 0
+        sleep 0.1
+    done
+    echo "the program did not say \"$1\""
+    cat "$home/program.log"
+    return 1
+}
+
+# nested <open> <close> <depth>: the open text depth times, then the close text depth times, on one line.
+nested() {
+    awk -v opening="$1" -v closing="$2" -v depth="$3" \
+        'BEGIN { for (i = 0; i < depth; i++) printf "%s", opening; for (i = 0; i < depth; i++) printf "%s", closing }'
+}
+
+# add_to_settings <text file>: the file's text as the settings' last entry (a megabyte is too long for sed's
+# command line).
+add_to_settings() {
+    { grep -v '^</PROPERTIES>' "$settings"; cat "$1"; echo; echo "</PROPERTIES>"; } > "$home/settings.new"
+    mv "$home/settings.new" "$settings"
+}
+
+# dismiss <title> <picture name>: waits for the message box of that title (at most start_limit s after the start),
+# keeps its picture and answers it with Return.
 dismiss() {
     local line id
+    shown_within_start_limit "$1"
     line=$(wait_for_window "$1" 100) || { cat "$home/program.log"; return 1; }
     id=$(head -1 <<< "$line" | awk '{ print $1 }')
     import -window root "$shots-$2.png"
@@ -109,19 +181,72 @@ first-start)
     ;;
 
 damaged-settings)
-    for damage in "-1." "-5.ABCDEF" "3000000000.AAAA" "4294967295.AAAA" fifo; do
-        rm -rf "$settings" "$settings".damaged*
-        if [ "$damage" = fifo ]; then
+    # damage_settings <damage>: the fixture's session, damaged so; sets kind to what the program may keep: "whole"
+    # (nothing: the file goes aside), "session" (all but the session) or "setup" (all but the audio setup).
+    damage_settings() {
+        kind=session
+        if [ "$1" = fifo ]; then
+            kind=whole
             mkfifo "$settings"
-        else
-            "$fixture" session "$settings"
-            sed -i "s|name=\"filterState\" val=\"[^\"]*\"|name=\"filterState\" val=\"$damage\"|" "$settings"
-            grep -q "val=\"$damage\"" "$settings" || { echo "the damage was not written"; exit 1; }
+            return
         fi
-        cp -a "$settings" "$home/damaged-original" 2>/dev/null || true
-        echo "settings with $damage"
+        "$fixture" session "$settings"
+        case "$1" in
+        garbage)
+            # Sound as an encoding, but not a session: 1,000 random bytes.
+            head -c 1000 /dev/urandom > "$home/garbage"
+            "$fixture" set-session "$settings" "$home/garbage"
+            grep -q 'name="filterState" val="1000\.' "$settings"
+            ;;
+        twice)
+            # The framework took the second, the check before it the first.
+            sed -i 's|\(<VALUE name="filterState" val="[^"]*"/>\)|\1<VALUE name="filterState" val="-1."/>|' "$settings"
+            grep -q 'val="-1."' "$settings"
+            ;;
+        nested)
+            kind=whole
+            { echo -n '<VALUE name="x">'; nested '<a>' '</a>' 100000; echo -n '</VALUE>'; } > "$home/insert"
+            add_to_settings "$home/insert"
+            ;;
+        setup-nested | setup-nested-long)
+            # The audio setup as text, its references nested 100 deep (the value refused) or 100,000 deep (1.8 MB,
+            # which kept the parser copying for minutes: the file refused).
+            local depth=100
+            if [ "$1" = setup-nested ]; then kind=setup; else kind=whole depth=100000; fi
+            sed -i '/<VALUE name="audioSetup">/,/<\/VALUE>/d' "$settings"
+            { echo -n '<VALUE name="audioSetup" val="'; nested '&lt;a&gt;' '&lt;/a&gt;' "$depth"; echo -n '"/>'; } \
+                > "$home/insert"
+            add_to_settings "$home/insert"
+            ;;
+        doctype)
+            kind=whole
+            sed -i 's|<PROPERTIES>|<!DOCTYPE PROPERTIES SYSTEM "/dev/zero"><PROPERTIES><VALUE name="windowX" val="\&x;"/>|' \
+                "$settings"
+            grep -q 'SYSTEM "/dev/zero"' "$settings"
+            ;;
+        utf16)
+            kind=whole
+            iconv -f UTF-8 -t UTF-16 "$settings" > "$home/utf16"
+            mv "$home/utf16" "$settings"
+            [ "$(head -c 2 "$settings" | od -An -tx1 | tr -d ' ')" = fffe ]
+            ;;
+        *)
+            sed -i "s|name=\"filterState\" val=\"[^\"]*\"|name=\"filterState\" val=\"$1\"|" "$settings"
+            grep -q "val=\"$1\"" "$settings"
+            ;;
+        esac || { echo "the damage $1 was not made"; exit 1; }
+    }
+    for damage in "-1." "-5.ABCDEF" "3000000000.AAAA" "4294967295.AAAA" fifo twice nested setup-nested \
+        setup-nested-long doctype utf16 garbage; do
+        rm -rf "$settings" "$settings".damaged*
+        damage_settings "$damage"
+        rm -f "$home/damaged-original"
+        cp -a "$settings" "$home/damaged-original"
+        echo "settings with $damage ($(stat -c %s "$settings") bytes)"
         start_program
-        dismiss "Saved session not loaded" "damaged"
+        title="Saved session not loaded"
+        [ "$kind" = setup ] && title="Saved settings not loaded"
+        dismiss "$title" "damaged-$damage"
         locate_editor "$editor_width" "$editor_height" "$home/program.log"
         grep -q "$settings_name.damaged" "$home/program.log" || { echo "the message names no copy"; exit 1; }
         quit_once
@@ -130,10 +255,112 @@ damaged-settings)
             [ -p "$copy" ] || { echo "the FIFO was not kept aside"; ls -la "$HOME/.config"; exit 1; }
         else
             cmp "$copy" "$home/damaged-original" || { echo "the kept copy differs from the damaged file"; exit 1; }
+        fi
+        if [ "$kind" = session ]; then
             grep -q 'name="audioSetup"' "$settings" || { echo "the audio setup was not kept"; exit 1; }
         fi
-        # The new session is a default one, and it decodes.
+        # The session saved on quit decodes: a new one, or the old one where only the audio setup was damaged.
         "$fixture" steps "$settings" > "$home/steps.txt" || { echo "the new session does not decode"; exit 1; }
+        quarters="127 0 0 0 127 0 0 0 127 0 0 0 127 0 0 0 | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+        if [ "$kind" = setup ]; then
+            expect_saved_row "$home/steps.txt" 0 "$quarters" || { echo "the session was not kept"; exit 1; }
+        elif expect_saved_row "$home/steps.txt" 0 "$quarters" > /dev/null; then
+            echo "the session that could not be used came back"
+            exit 1
+        fi
+    done
+    ;;
+
+large-session)
+    "$fixture" large-session "$settings" 150
+    "$fixture" sounds "$settings" > "$home/sounds-before.txt"
+    echo "settings of $(stat -c %s "$settings") bytes"
+    start_program
+    shown_within_start_limit "Pelox KVT0"
+    wait_for_log "Loading the saved session (150 MB)"
+    # The notice over the window while the session loads (a second or two: this picture may come after it).
+    import -window root "$shots-large-session-loading.png"
+    locate_editor "$editor_width" "$editor_height" "$home/program.log"
+    wait_for_log "The saved session (150 MB) was loaded."
+    wait_for_editor_paint
+    import -window root "$shots-large-session.png"
+    quit_once
+    "$fixture" sounds "$settings" > "$home/sounds-after.txt"
+    cat "$home/sounds-after.txt"
+    cmp "$home/sounds-before.txt" "$home/sounds-after.txt" || { echo "the session saved on quit differs"; exit 1; }
+    ;;
+
+unfinished-save)
+    "$fixture" session "$settings"
+    # What a save killed midway left: the file it was writing, named as juce::TemporaryFile names it.
+    unfinished="$HOME/.config/Pelox KVT0_temp3f2a91c4.settings"
+    head -c 5000000 "$settings" > "$unfinished" || true
+    start_program
+    dismiss "Last save unfinished" "unfinished-save"
+    [ ! -e "$unfinished" ] || { echo "the unfinished file is still there"; exit 1; }
+    grep -qF "$unfinished" "$home/program.log" || { echo "the message does not name the file removed"; exit 1; }
+    locate_editor "$editor_width" "$editor_height" "$home/program.log"
+    quit_once
+    # The save on quit leaves no file of its own.
+    leftovers=$(find "$HOME/.config" -maxdepth 1 -name 'Pelox KVT0_temp*')
+    [ -z "$leftovers" ] || { echo "files left beside the settings: $leftovers"; exit 1; }
+    ;;
+
+linked-settings)
+    mkdir -p "$home/dotfiles"
+    "$fixture" session "$home/dotfiles/pelox.settings"
+    ln -s ../dotfiles/pelox.settings "$settings"
+    start_program
+    locate_editor "$editor_width" "$editor_height" "$home/program.log"
+    quit_once
+    [ -L "$settings" ] || { echo "the link was replaced"; ls -la "$HOME/.config"; exit 1; }
+    # Only the program writes the window's place.
+    grep -q 'name="windowX"' "$home/dotfiles/pelox.settings" || { echo "the linked file was not written"; exit 1; }
+    "$fixture" steps "$settings" > "$home/steps.txt"
+    expect_saved_row "$home/steps.txt" 0 "127 0 0 0 127 0 0 0 127 0 0 0 127 0 0 0 | 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+    leftovers=$(find "$home/dotfiles" "$HOME/.config" -name '*_temp*')
+    [ -z "$leftovers" ] || { echo "temporary files were left: $leftovers"; exit 1; }
+    ;;
+
+damaged-registry)
+    standin=$(find "$HOME" -name "Pelox KVT0 Registry.xml" | head -1)
+    [ -n "$standin" ] || { echo "no registry stand-in was made"; exit 1; }
+    for damage in fifo zero nested; do
+        rm -f "$standin" "$standin".damaged*
+        case "$damage" in
+        fifo) mkfifo "$standin"; reason="not a regular file" ;;
+        zero) ln -s /dev/zero "$standin"; reason="not a regular file" ;;
+        nested)
+            { echo -n '<REGISTRY><KEY path="x">'; nested '<a>' '</a>' 300000; echo '</KEY></REGISTRY>'; } > "$standin"
+            reason="bytes long, more than"
+            ;;
+        esac
+        rm -f "$home/registry-original"
+        cp -a "$standin" "$home/registry-original"
+        echo "registry stand-in: $damage"
+        start_program
+        shown_within_start_limit "Pelox KVT0"
+        wait_for_log "could not be read"
+        for part in "$standin" "$reason" "$standin.damaged"; do
+            grep -qF "$part" "$home/program.log" || { echo "the message does not say \"$part\""; cat "$home/program.log"; exit 1; }
+        done
+        # The window asks for the data folder, and says why (its orange-red text).
+        id=$(window_line "Pelox KVT0" 200 | cut -d ' ' -f 1)
+        painted=no
+        for _ in $(seq 1 100); do
+            import -window "$id" "$home/registry-window.png" 2>/dev/null || true
+            [ "$(convert "$home/registry-window.png" -fill white -fuzz 12% -opaque "#FF4500" -fill black +opaque white \
+                -format "%[fx:mean*w*h > 200]" info: 2>/dev/null)" = 1 ] && { painted=yes; break; }
+            sleep 0.1
+        done
+        import -window root "$shots-registry-$damage.png"
+        [ "$painted" = yes ] || { echo "the window does not show its message"; exit 1; }
+        quit_once
+        case "$damage" in
+        fifo) [ -p "$standin.damaged" ] ;;
+        zero) [ -L "$standin.damaged" ] ;;
+        nested) cmp "$standin.damaged" "$home/registry-original" ;;
+        esac || { echo "the stand-in was not kept aside as it was"; ls -la "$(dirname "$standin")"; exit 1; }
     done
     ;;
 

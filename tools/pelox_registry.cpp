@@ -9,15 +9,26 @@ int main (int argc, char* argv[])
 {
     const juce::String command = argc > 1 ? argv[1] : "";
 
+    juce::String problem;
+
     if (command == "get" && argc == 2)
     {
-        std::cout << readRegistryString ("Data Path", {}) << std::endl;
+        std::cout << readRegistryString ("Data Path", {}, problem) << std::endl;
+
+        if (problem.isNotEmpty())
+            std::cerr << problem << std::endl;
+
         return 0;
     }
 
     if ((command == "set" || command == "set-if-missing") && argc == 3)
     {
-        if (command == "set-if-missing" && readRegistryString ("Data Path", {}).isNotEmpty())
+        const auto current = readRegistryString ("Data Path", {}, problem);
+
+        if (problem.isNotEmpty())
+            std::cerr << problem << std::endl;
+
+        if (command == "set-if-missing" && current.isNotEmpty())
             return 0;
 
         const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);

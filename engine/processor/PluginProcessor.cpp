@@ -12,7 +12,7 @@ PeloxKvt1AudioProcessor::PeloxKvt1AudioProcessor()
     // The standalone program restores its session before its device opens: the sounds wait for its rate.
     holdSoundLoads.store (wrapperType == wrapperType_Standalone);
 
-    auto registryValue = readRegistryString ("Data Path", {});
+    auto registryValue = readRegistryString ("Data Path", {}, registryProblem);
 
     if (registryValue.isNotEmpty())
         dataPath = juce::File::addTrailingSeparator (registryValue);
@@ -28,6 +28,9 @@ PeloxKvt1AudioProcessor::PeloxKvt1AudioProcessor()
     {
         dataPath = {};
         dataFolderMessage = dataFolderMissingMessage;
+
+        if (registryProblem.isNotEmpty())
+            dataFolderMessage = registryProblem + "\n\n" + dataFolderMessage;
     }
 }
 

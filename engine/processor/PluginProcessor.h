@@ -170,6 +170,7 @@ public:
     juce::String dataPath;
     std::atomic<bool> settingsLoaded { false };
     juce::String dataFolderMessage;
+    juce::String registryProblem; // why the file that keeps the data folder's place could not be read, if so
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     std::unique_ptr<juce::PropertiesFile> skinFile;

@@ -1,75 +1,88 @@
 #include "engine/state/StreamText.h"
 
+#include <cstring>
 #include <vector>
 
-namespace
+size_t wellFormedUtf8Length (const uint8_t* bytes, size_t size) noexcept
 {
-    /** Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates, nothing
-        above U+10FFFF. */
-    bool isWellFormedUtf8 (const uint8_t* bytes, size_t size) noexcept
+    constexpr uint32_t firstTwoByteValue = 0x80, firstThreeByteValue = 0x800, firstFourByteValue = 0x10000;
+    constexpr uint32_t surrogatesStart = 0xd800, surrogatesEnd = 0xdfff, lastCodePoint = 0x10ffff;
+
+    for (size_t i = 0; i < size;)
     {
-        constexpr uint32_t firstTwoByteValue = 0x80, firstThreeByteValue = 0x800, firstFourByteValue = 0x10000;
-        constexpr uint32_t surrogatesStart = 0xd800, surrogatesEnd = 0xdfff, lastCodePoint = 0x10ffff;
-
-        for (size_t i = 0; i < size;)
+        // Texts are mostly ASCII (a saved session is megabytes of it): eight bytes at a time while they are.
+        for (uint64_t word; i + sizeof (word) <= size; i += sizeof (word))
         {
-            const uint8_t lead = bytes[i];
+            std::memcpy (&word, bytes + i, sizeof (word));
 
-            if (lead < 0x80)
-            {
-                ++i;
-                continue;
-            }
-
-            size_t extra = 0;
-            uint32_t value = 0;
-            uint32_t smallest = 0;
-
-            if ((lead & 0xe0) == 0xc0)
-            {
-                extra = 1;
-                value = lead & 0x1fu;
-                smallest = firstTwoByteValue;
-            }
-            else if ((lead & 0xf0) == 0xe0)
-            {
-                extra = 2;
-                value = lead & 0x0fu;
-                smallest = firstThreeByteValue;
-            }
-            else if ((lead & 0xf8) == 0xf0)
-            {
-                extra = 3;
-                value = lead & 0x07u;
-                smallest = firstFourByteValue;
-            }
-            else
-            {
-                return false;
-            }
-
-            if (i + extra >= size)
-                return false;
-
-            for (size_t k = 1; k <= extra; ++k)
-            {
-                const uint8_t continuation = bytes[i + k];
-
-                if ((continuation & 0xc0) != 0x80)
-                    return false;
-
-                value = (value << 6) | (continuation & 0x3fu);
-            }
-
-            if (value < smallest || value > lastCodePoint || (value >= surrogatesStart && value <= surrogatesEnd))
-                return false;
-
-            i += extra + 1;
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
         }
 
-        return true;
+        if (i == size)
+            break;
+
+        const uint8_t lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        uint32_t value = 0;
+        uint32_t smallest = 0;
+
+        if ((lead & 0xe0) == 0xc0)
+        {
+            extra = 1;
+            value = lead & 0x1fu;
+            smallest = firstTwoByteValue;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            extra = 2;
+            value = lead & 0x0fu;
+            smallest = firstThreeByteValue;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            extra = 3;
+            value = lead & 0x07u;
+            smallest = firstFourByteValue;
+        }
+        else
+        {
+            return i;
+        }
+
+        if (i + extra >= size)
+            return i;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const uint8_t continuation = bytes[i + k];
+
+            if ((continuation & 0xc0) != 0x80)
+                return i;
+
+            value = (value << 6) | (continuation & 0x3fu);
+        }
+
+        if (value < smallest || value > lastCodePoint || (value >= surrogatesStart && value <= surrogatesEnd))
+            return i;
+
+        i += extra + 1;
     }
-} // namespace
+
+    return size;
+}
+
+bool isWellFormedUtf8 (const uint8_t* bytes, size_t size) noexcept
+{
+    return wellFormedUtf8Length (bytes, size) == size;
+}
 
 juce::String readStreamText (juce::InputStream& in)
 {

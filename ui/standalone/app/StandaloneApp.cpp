@@ -2,9 +2,11 @@
 // using the program on this platform needs around them.
 // - The window is painted before the audio device opens (opening a JACK client takes longer than the whole
 //   rest of the start), and the device opens with the first two outputs active even when no setup was saved.
-// - The settings file is checked before the framework reads it; a damaged one is kept aside, not fatal.
+// - The settings file is read once, with bounds, and checked by the program; the framework's window gets a plain
+//   property set of what passed. A damaged file or value is kept aside, not fatal.
 // - Quitting (the window's close button, the window manager's close request, the session ending, SIGINT,
-//   SIGTERM, SIGHUP) saves the session once, and says so when the file can't be written.
+//   SIGTERM, SIGHUP) saves the session once, into a new file that then replaces the old one, and says so when the
+//   file can't be written.
 // - A second program started on the same settings file says so and saves nothing: the first one's work stays.
 // - The session is also written to a recovery file once a minute when it changed, so an ending no program can
 //   catch loses at most that minute; the next start restores it and says so.
@@ -24,7 +26,9 @@
 #include "ui/standalone/SessionLock.h"
 #include "ui/standalone/app/WindowManagerFrame.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <unistd.h>
 #include <iostream>
 #include <optional>
@@ -32,9 +36,11 @@
 
 namespace
 {
-    constexpr const char* audioSetupKey = "audioSetup";
+    constexpr const char* audioSetupKey = HostSettingsFile::audioSetupKey;
     constexpr int numOutputChannels = 2; // the main output: the program plays in stereo
     constexpr juce::uint32 noDeviceNoticeMs = 8000;
+    constexpr juce::uint32 largeSessionNoticeMs = 6000;
+    constexpr int decodedPollMs = 20;
     constexpr int repaintAfterPlacingMs = 500; // well past the window manager's move of the window
     constexpr int recoveryIntervalSeconds = 60;
     constexpr int recoveryWriteWaitMs = 10000; // at quit, for a recovery write still going on
@@ -75,6 +81,17 @@ namespace
         std::optional<std::string> previous;
 
         JUCE_DECLARE_NON_COPYABLE (JackServerHidden)
+    };
+
+    /** The values the framework's window keeps in the settings: remembers whether any changed since they were read
+        or saved. */
+    class SettingsValues final : public juce::PropertySet
+    {
+    public:
+        bool changed = false;
+
+    protected:
+        void propertyChanged() override { changed = true; }
     };
 
     class MainWindow final : public juce::StandaloneFilterWindow
@@ -243,23 +260,21 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.folderName = "~/.config";
-        // Saved when the program quits, where a failure can be told; never behind the user's back.
-        options.millisecondsBeforeSaving = -1;
         settingsFile = options.getDefaultFile();
         sessionLock = std::make_unique<SessionLock> (settingsFile);
 
+        const auto unfinishedSaves = HostSettingsFile::removeStaleTemporaries (settingsFile);
+
+        if (sessionLock->ownsSession())
+            HostSettingsFile::removeStaleTemporaries (SessionRecovery::fileFor (settingsFile)); // a write cut short
         const auto preparation = HostSettingsFile::prepare (settingsFile);
 
         if (preparation.damaged)
             std::cerr << preparation.message << std::endl;
 
-        // One properties file of our own: the framework's application properties would also open the same file
-        // a second time as the "common" settings and fall back to its values, a dropped session among them.
-        properties = std::make_unique<juce::PropertiesFile> (settingsFile, options);
-        auto* settings = properties.get();
-
-        if (preparation.dropSession)
-            settings->removeValue (HostSettingsFile::sessionKey);
+        // Saved when the program quits, where a failure can be told; never behind the user's back.
+        settings = std::make_unique<SettingsValues>();
+        settings->getAllProperties() = preparation.values;
 
         // The program ended without saving last time: what it wrote to its recovery file is newer.
         if (sessionLock->ownsSession())
@@ -273,27 +288,51 @@ public:
                                   recovered->written.toString (true, true, false, true) + ".";
                 std::cerr << text << std::endl;
                 tellLater ("Session recovered", text);
+                sessionRecovered = true;
             }
         }
 
         // The holder opens its saved device while it is made; it opens none when it finds no setup and needs
         // no channels, and gets the setup back once the window shows.
-        deferredAudioSetup = settings->getXmlValue (audioSetupKey);
-        settings->removeValue (audioSetupKey);
+        deferredAudioSetup =
+            BoundedXml::parse (settings->getValue (audioSetupKey), HostSettingsFile::xmlValueLimits).root;
+        settings->getAllProperties().remove (audioSetupKey);
+
+        // A session of a hundred megabytes takes seconds to decode and read: the window shows first, and says so.
+        if (HostSettingsFile::storedSessionBytes (settings->getValue (HostSettingsFile::sessionKey)) >
+            HostSettingsFile::largeSessionBytes)
+        {
+            largeSession = settings->getValue (HostSettingsFile::sessionKey);
+            settings->getAllProperties().remove (HostSettingsFile::sessionKey);
+        }
 
         {
             const JackServerHidden noScanYet;
-            mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings, [this] { quitAndSave(); });
+            mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAndSave(); });
         }
 
         if (auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (mainWindow->getAudioProcessor()))
+        {
             pelox->audioThreadIsOwn.store (true);
 
-        mainWindow->onFirstPaint = [this] { openAudioDevice(); };
+            // Said in the window too, where the data folder is chosen.
+            if (pelox->registryProblem.isNotEmpty())
+                std::cerr << pelox->registryProblem << std::endl;
+        }
+
+        mainWindow->onFirstPaint = [this] { afterFirstPaint(); };
         mainWindow->setVisible (true);
 
+        // When the session was recovered, the work of that run is back, and the recovery message says so.
+        if (! unfinishedSaves.isEmpty() && ! sessionRecovered)
+        {
+            const auto text = HostSettingsFile::unfinishedSaveMessage (settingsFile, unfinishedSaves);
+            std::cerr << text << std::endl;
+            tellLater ("Last save unfinished", text);
+        }
+
         if (preparation.message.isNotEmpty())
-            tellLater ("Saved session not loaded", preparation.message);
+            tellLater (preparation.title, preparation.message);
 
         if (! sessionLock->ownsSession())
         {
@@ -318,7 +357,7 @@ public:
 
         // With no display nothing paints: open the device anyway.
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            openAudioDevice();
+            afterFirstPaint();
     }
 
     void shutdown() override
@@ -326,19 +365,18 @@ public:
         recoveryTimer.stopTimer();
         waitForRecoveryWrite();
         quitSignals = nullptr;
+        largeSessionLoad = nullptr; // waits for its decoder
         mainWindow = nullptr;
 
         if (! sessionLock->ownsSession())
-        {
-            properties->setNeedsToBeSaved (false); // else written when it goes
-            return;
-        }
+            return; // the other program's session stays as it saved it
 
         if (deviceDeferred)
             restoreDeferredSetup();
 
-        if (! properties->saveIfNeeded())
-            std::cerr << HostSettingsFile::saveFailedMessage (settingsFile, "it could not be written") << std::endl;
+        if (settings->changed)
+            if (const auto saved = saveSettings(); saved.failed())
+                std::cerr << HostSettingsFile::saveFailedMessage (settingsFile, saved.getErrorMessage()) << std::endl;
     }
 
     void systemRequestedQuit() override { quitAndSave(); }
@@ -364,7 +402,7 @@ private:
         for (auto* type : holder->deviceManager.getAvailableDeviceTypes())
             type->scanForDevices();
 
-        const auto setup = properties->getXmlValue (audioSetupKey);
+        const auto setup = settings->getXmlValue (audioSetupKey);
         const auto error = holder->deviceManager.initialise (0, numOutputChannels, setup.get(), true);
 
         if (error.isEmpty() && holder->deviceManager.getCurrentAudioDevice() != nullptr)
@@ -380,12 +418,106 @@ private:
                 editor->showStatusOverlay (text, noDeviceNoticeMs);
     }
 
+    void afterFirstPaint()
+    {
+        if (largeSession.isNotEmpty())
+            loadLargeSession();
+        else
+            openAudioDevice();
+    }
+
+    /** Waits on the message thread for a decoder that runs on a thread of its own. */
+    struct LargeSessionLoad final : private juce::Timer
+    {
+        LargeSessionLoad (const juce::String& stored, std::function<void (const juce::MemoryBlock&)> whenDecoded)
+            : decoded (std::async (std::launch::async,
+                                   [stored] {
+                                       juce::MemoryBlock state;
+                                       HostSettingsFile::decodeStoredSession (stored, state);
+                                       return state;
+                                   })),
+              onDecoded (std::move (whenDecoded))
+        {
+            startTimer (decodedPollMs);
+        }
+
+        ~LargeSessionLoad() override { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            if (decoded.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
+                return;
+
+            stopTimer();
+            onDecoded (decoded.get());
+        }
+
+        std::future<juce::MemoryBlock> decoded;
+        std::function<void (const juce::MemoryBlock&)> onDecoded;
+    };
+
+    // The large session the start left for now: decoded on a thread of its own while the window shows and says
+    // so, then given to the processor (the window does not answer for that second) and only then is the device
+    // opened, so that its sounds wait for the device's rate as a session's always do.
+    void loadLargeSession()
+    {
+        auto* editor = dynamic_cast<PeloxKvt1AudioProcessorEditor*> (
+            mainWindow->getPluginHolder()->processor->getActiveEditor());
+        const auto megabytes = juce::String (
+            juce::roundToInt ((double) HostSettingsFile::storedSessionBytes (largeSession) / (1 << 20)));
+        const auto loading = "Loading the saved session (" + megabytes + " MB)...";
+        std::cerr << loading << std::endl;
+
+        if (editor != nullptr && editor->interfaceBuilt)
+            editor->showStatusOverlay (loading, 0);
+
+        largeSessionLoad = std::make_unique<LargeSessionLoad> (
+            largeSession,
+            [this, megabytes] (const juce::MemoryBlock& state)
+            {
+                if (quitting || mainWindow == nullptr)
+                    return;
+
+                auto* holder = mainWindow->getPluginHolder();
+                settings->getAllProperties().set (HostSettingsFile::sessionKey, largeSession);
+                largeSession = {};
+                holder->processor->setStateInformation (state.getData(), (int) state.getSize());
+
+                const auto loaded = "The saved session (" + megabytes +
+                                    " MB) was loaded.\nIt holds the sample data of its sounds (Embedded Audio, in "
+                                    "Settings),\nwhich makes it slow to load and save.";
+                std::cerr << loaded << std::endl;
+
+                if (auto* shown = dynamic_cast<PeloxKvt1AudioProcessorEditor*> (holder->processor->getActiveEditor()))
+                    if (shown->interfaceBuilt)
+                        shown->showStatusOverlay (loaded, largeSessionNoticeMs);
+
+                openAudioDevice();
+            });
+    }
+
+    // The processor's state into the settings, as the framework's holder stores it; a large session not loaded
+    // yet stays as it was read.
+    void storeSession (juce::StandalonePluginHolder& holder)
+    {
+        if (largeSession.isNotEmpty())
+        {
+            settings->setValue (HostSettingsFile::sessionKey, largeSession);
+            return;
+        }
+
+        juce::MemoryBlock state;
+        holder.processor->getStateInformation (state);
+        settings->setValue (HostSettingsFile::sessionKey, HostSettingsFile::encodeSession (state));
+    }
+
     void restoreDeferredSetup()
     {
         deviceDeferred = false;
 
         if (deferredAudioSetup != nullptr)
-            properties->setValue (audioSetupKey, deferredAudioSetup.get());
+            settings->setValue (audioSetupKey, deferredAudioSetup.get());
 
         deferredAudioSetup.reset();
     }
@@ -411,30 +543,28 @@ private:
         if (mainWindow != nullptr)
         {
             auto* holder = mainWindow->getPluginHolder();
-            holder->savePluginState();
+            storeSession (*holder);
 
             if (deviceDeferred)
                 restoreDeferredSetup();
             else
                 holder->saveAudioDeviceState();
 
-            properties->setValue ("windowX", mainWindow->getX());
-            properties->setValue ("windowY", mainWindow->getY());
+            settings->setValue ("windowX", mainWindow->getX());
+            settings->setValue ("windowY", mainWindow->getY());
         }
 
         recoveryTimer.stopTimer();
         waitForRecoveryWrite();
 
-        if (properties->saveIfNeeded())
+        // Saved: nothing to recover. (When the save fails, the recovery file keeps the last minute's work.)
+        if (const auto saved = settings->changed ? saveSettings() : juce::Result::ok(); saved.wasOk())
         {
-            // Saved: nothing to recover. (When the save fails, the recovery file keeps the last minute's work.)
             SessionRecovery::fileFor (settingsFile).deleteFile();
         }
         else
         {
-            const auto bytes = (juce::int64) properties->getValue (HostSettingsFile::sessionKey).length() + 4096;
-            const auto reason = HostSettingsFile::describeWriteFailure (settingsFile, bytes);
-            const auto text = HostSettingsFile::saveFailedMessage (settingsFile, reason);
+            const auto text = HostSettingsFile::saveFailedMessage (settingsFile, saved.getErrorMessage());
             std::cerr << text << std::endl;
             Notifier::showMessageBox (Notifier::Icon::warning, "Session not saved", text);
         }
@@ -490,6 +620,17 @@ private:
         PeloxStandaloneApp& app;
     };
 
+
+    juce::Result saveSettings()
+    {
+        const auto saved = HostSettingsFile::save (settingsFile, settings->getAllProperties());
+
+        if (saved.wasOk())
+            settings->changed = false;
+
+        return saved;
+    }
+
     // A message shown once the window is up and the start has finished.
     void tellLater (const juce::String& title, const juce::String& text)
     {
@@ -500,12 +641,15 @@ private:
 
     std::unique_ptr<SessionLock> sessionLock;
     std::unique_ptr<QuitSignals> quitSignals;
+    bool sessionRecovered = false;
     RecoveryTimer recoveryTimer { *this };
     juce::uint64 lastRecoveryFingerprint = 0;
     std::shared_ptr<std::atomic<bool>> recoveryWriting = std::make_shared<std::atomic<bool>> (false);
-    std::unique_ptr<juce::PropertiesFile> properties;
+    std::unique_ptr<SettingsValues> settings;
     juce::File settingsFile;
     std::unique_ptr<juce::XmlElement> deferredAudioSetup;
+    juce::String largeSession;
+    std::unique_ptr<LargeSessionLoad> largeSessionLoad;
     bool deviceDeferred = true;
     bool quitting = false;
     std::unique_ptr<MainWindow> mainWindow;
