@@ -354,7 +354,7 @@ namespace
 int main (int argc, char** argv)
 {
     // A child: one case at one size, the process started as the program starts.
-    if (argc == 7 && juce::String (argv[1]) == "--child")
+    if (argc == 6 && juce::String (argv[1]) == "--child")
     {
         playingTicks = juce::jmax (1, juce::String (argv[5]).getIntValue());
         const auto* benchCase = findCase (argv[2]);
