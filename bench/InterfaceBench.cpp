@@ -2,20 +2,23 @@
 // (1920 x 1080), for the bundled version-1 skin (Default), the version-2 skin (Graphite), and Graphite with the
 // version-2 paint cache switched off (every paint composes and stretches the skin images anew, as before the cache):
 //  - a paint of the whole editor and all its children into an image, the first one (caches cold) and the median
-//    of repeated ones (caches warm);
+//    of repeated ones (caches warm). Each case runs in a process of its own, started as the program starts (the
+//    typeface list made on a thread of its own while the data folder loads), so its first paint is the first
+//    paint of a process, as a launched program's is;
 //  - the editor's timer ticks while a pattern plays: the tick itself, then the repaint it asked for, painted the
 //    way a window paints its dirty region (clipped to it), with the number of step cells inside that region; the
 //    median repaint is taken over the ticks that repaint something (most ticks repaint nothing).
 // Then, per window size, the version-2 figures as ratios to version 1's of the same run.
 // The processor loads a copy of the bundled data folder through the registry stand-in, as the program does.
 // Run from a Release build: build/bench/InterfaceBench [ticks [case]] (case: Default, Graphite or Uncached, one
-// case only, for profiling; then no ratios)
+// case only and in this process, for profiling; then no ratios)
 
 #include "BenchProcessor.h"
 #include "DirtyRegionRecorder.h"
 #include "engine/datafolder/DataFolderFiles.h"
 #include "engine/platform/RegistryStandIn.h"
 #include "ui/editor/PluginEditor.h"
+#include "ui/lookandfeel/TypefaceWarmUp.h"
 
 #include <juce_events/juce_events.h>
 
@@ -258,6 +261,7 @@ namespace
         std::printf ("  playing ticks: median tick %6.3f ms; median repaint %6.3f ms over the %d of %d ticks that "
                      "repainted\n",
                      median (tickTimes), figures.repaint, (int) repaintTimes.size(), (int) tickTimes.size());
+        std::fflush (stdout);
 
         processor->editorBeingDeleted (editor);
         delete editor;
@@ -276,30 +280,133 @@ namespace
                      name, ratio (figures.warmPaint, versionOne.warmPaint), ratio (figures.repaint, versionOne.repaint),
                      ratio (figures.firstPaint, versionOne.firstPaint));
     }
+
+    /** The line a child process ends with: its figures, for the parent's ratios. */
+    constexpr const char* figuresTag = "figures";
+
+    /** Runs one case in a new process of this program and relays its report; the figures from its last line. */
+    Figures runCaseInChild (const Case& benchCase, int width, int height)
+    {
+        juce::ChildProcess child;
+        const juce::StringArray arguments { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                .getFullPathName(),
+                                            "--child", benchCase.name, juce::String (width), juce::String (height),
+                                            juce::String (playingTicks) };
+        Figures figures;
+
+        if (! child.start (arguments))
+        {
+            std::printf ("%s: the child process did not start\n", benchCase.name);
+            return figures;
+        }
+
+        const auto output = child.readAllProcessOutput();
+
+        for (const auto& line : juce::StringArray::fromLines (output))
+        {
+            if (line.startsWith (figuresTag))
+            {
+                const auto values = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (" ", false, false), " ",
+                                                                   "");
+                figures.firstPaint = values[0].getDoubleValue();
+                figures.warmPaint = values[1].getDoubleValue();
+                figures.repaint = values[2].getDoubleValue();
+                figures.measured = values.size() == 3;
+            }
+            else if (line.isNotEmpty())
+            {
+                std::printf ("%s\n", line.toRawUTF8());
+            }
+        }
+
+        if (child.getExitCode() != 0 || ! figures.measured)
+            std::printf ("%s: the child process failed (exit code %u)\n", benchCase.name, child.getExitCode());
+
+        std::fflush (stdout);
+        return figures;
+    }
+
+    const Case* findCase (const juce::String& name)
+    {
+        for (const auto& benchCase : cases)
+            if (name == benchCase.name)
+                return &benchCase;
+
+        return nullptr;
+    }
+
+    /** Sets up the framework and the registry stand-in around one process's cases. */
+    struct BenchProcess
+    {
+        BenchProcess() { Registry::setStandInFile (registryFile); }
+
+        ~BenchProcess()
+        {
+            Registry::setStandInFile ({});
+            registryFile.deleteFile();
+        }
+
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::File registryFile { juce::File::createTempFile ("pelox-bench-registry.xml") };
+    };
 } // namespace
 
 int main (int argc, char** argv)
 {
+    // A child: one case at one size, the process started as the program starts.
+    if (argc == 6 && juce::String (argv[1]) == "--child")
+    {
+        playingTicks = juce::jmax (1, juce::String (argv[5]).getIntValue());
+        const auto* benchCase = findCase (argv[2]);
+
+        if (benchCase == nullptr)
+            return 2;
+
+        BenchProcess process;
+        TypefaceWarmUp::start();
+        const auto figures = runCase (*benchCase, juce::String (argv[3]).getIntValue(),
+                                      juce::String (argv[4]).getIntValue());
+        std::printf ("%s %.3f %.3f %.3f\n", figuresTag, figures.firstPaint, figures.warmPaint, figures.repaint);
+        return figures.measured ? 0 : 1;
+    }
+
     if (argc > 1)
         playingTicks = juce::jmax (1, juce::String (argv[1]).getIntValue());
 
     const juce::String onlyCase (argc > 2 ? argv[2] : "");
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto registryFile = juce::File::createTempFile ("pelox-bench-registry.xml");
-    Registry::setStandInFile (registryFile);
-
-    std::printf ("Whole-editor paints into an ARGB image on this thread; playing ticks: %d ms of audio at 48 kHz "
-                 "(blocks of %d) before each timer tick.\n",
+    std::printf ("Whole-editor paints into an ARGB image; playing ticks: %d ms of audio at 48 kHz (blocks of %d) before "
+                 "each timer tick.\n",
                  PeloxKvt1AudioProcessorEditor::tickIntervalMs, blockSize);
+
+    if (onlyCase.isNotEmpty())
+    {
+        const auto* benchCase = findCase (onlyCase);
+
+        if (benchCase == nullptr)
+        {
+            std::printf ("no case %s: Default, Graphite or Uncached\n", onlyCase.toRawUTF8());
+            return 2;
+        }
+
+        BenchProcess process;
+        TypefaceWarmUp::start();
+
+        for (const auto& [width, height] : { std::pair (1280, 688), std::pair (1920, 1080) })
+            runCase (*benchCase, width, height);
+
+        return 0;
+    }
+
+    std::printf ("Each case in a process of its own: its first paint is the process's first.\n");
+    juce::ScopedJuceInitialiser_GUI juce;
 
     for (const auto& [width, height] : { std::pair (1280, 688), std::pair (1920, 1080) })
     {
         Figures figures[std::size (cases)];
 
         for (size_t i = 0; i < std::size (cases); ++i)
-            if (onlyCase.isEmpty() || onlyCase == cases[i].name)
-                figures[i] = runCase (cases[i], width, height);
+            figures[i] = runCaseInChild (cases[i], width, height);
 
         std::printf ("Ratios at %d x %d, this run (aims for Graphite: warm full paint at most 1.5x, repaint while "
                      "playing at most 2x):\n",
@@ -309,7 +416,5 @@ int main (int argc, char** argv)
             printRatios (cases[i].name, figures[i], figures[0]);
     }
 
-    Registry::setStandInFile ({});
-    registryFile.deleteFile();
     return 0;
 }

@@ -373,6 +373,78 @@ TEST (EditorTimer, RaiseWhileServingWaitsForTheNextTick)
     EXPECT_EQ (editor.refreshRequests.load(), 0);
 }
 
+// Stopped, with nothing asked of it, the timer ticks at its idle period; whatever it has to do, and any input,
+// brings the fast period back, and the work is served at the next tick.
+TEST (EditorTimer, IdleWhileNothingHappensAndFastAgainForAnyWork)
+{
+    LoadedEditor fixture;
+    auto& editor = *fixture.editor;
+    auto& processor = *fixture.harness;
+    fixture.clearRequests();
+
+    const auto tickUntilIdle = [&]
+    {
+        for (int tick = 1; tick < Editor::idleAfterTicks; ++tick)
+        {
+            editor.timerCallback();
+            ASSERT_EQ (editor.getTimerInterval(), Editor::tickIntervalMs) << "tick " << tick;
+        }
+
+        editor.timerCallback();
+        ASSERT_TRUE (editor.isTimerIdle());
+        ASSERT_EQ (editor.getTimerInterval(), Editor::idleTickIntervalMs);
+    };
+
+    std::vector<Served> served;
+    editor.requestServedProbe = [&] (Served kind) { served.push_back (kind); };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> raise;
+        std::vector<Served> servedNext; // what the next tick serves
+    } cases[] = {
+        { "refresh", [&] { processor.requestEditorRefresh(); }, { Served::refresh } },
+        { "layout", [&] { editor.layoutRequests = 1; }, { Served::layout } },
+        { "step redraw", [&] { editor.stepRedrawRequests = 1; }, { Served::stepRedraw } },
+        { "transport display", [&] { processor.transportDisplayRequest = true; }, {} },
+        { "playing column", [&] { processor.playColumnRequest = true; }, {} },
+        { "overlay", [&] { editor.showStatusOverlay ("text", 1000); }, {} },
+        { "wake", [&] { editor.wakeTimer(); }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        tickUntilIdle();
+        served.clear();
+        c.raise();
+
+        if (c.name == std::string ("wake"))
+            EXPECT_EQ (editor.getTimerInterval(), Editor::tickIntervalMs) << "at once, before the tick";
+
+        editor.timerCallback();
+        EXPECT_EQ (served, c.servedNext) << c.name;
+        EXPECT_EQ (editor.getTimerInterval(), Editor::tickIntervalMs) << c.name;
+        editor.overlayShownAt = 0;
+        editor.overlayLabel.setVisible (false);
+    }
+
+    // While the sequencer plays the timer never idles: the step display follows the playhead at every tick.
+    processor.sequencer.playing = true;
+
+    for (int tick = 0; tick < 3 * Editor::idleAfterTicks; ++tick)
+        editor.timerCallback();
+
+    EXPECT_EQ (editor.getTimerInterval(), Editor::tickIntervalMs);
+
+    // Stopped again, it idles a second of ticks later; the fast period does not restart a fast timer's count.
+    processor.sequencer.playing = false;
+    tickUntilIdle();
+    editor.wakeTimer();
+    editor.wakeTimer();
+    EXPECT_EQ (editor.getTimerInterval(), Editor::tickIntervalMs);
+}
+
 TEST (EditorTimer, FirstTickAsksForARefreshAndThePatternLabel)
 {
     LoadedEditor fixture;

@@ -1,9 +1,11 @@
 // Step cells painted into images with synthetic skins of both versions, checked on pixels: the bars of the two
 // halves, the display floors, the chance dice, the divider, the playing column, the keyboard cursor, hover and
-// click zones, and the cache of the colour-drawn skins.
+// click zones, and the cache of the colour-drawn skins (each cell's, and the pictures cells share).
 
 #include "DirtyRegionRecorder.h"
 #include "StepCellFixture.h"
+
+#include "ui/stepgrid/CellPictureCache.h"
 
 namespace
 {
@@ -561,4 +563,66 @@ TEST (StepCellHover, APointerGoneWithoutAnExitIsPaintedAwayOnTheCheck)
         fixture.cell.repaintIfPointerLeft();
         EXPECT_TRUE (recorder->region.isEmpty());
     }
+}
+
+TEST (StepCellPaintCached, CellsOfTheSamePictureShareOneThatNoCellDrawsInto)
+{
+    StepCellFixture fixture (0, 1);
+    makeVersionOneSkin (fixture);
+    CellPictureCache pictures;
+
+    // A second cell of the same row, size and look, two columns further.
+    ScriptedCell other;
+    other.processor = fixture.cell.processor;
+    other.row = 0;
+    other.column = 3;
+    other.cellColour = fixture.cell.cellColour;
+    other.dropShadow = fixture.cell.dropShadow;
+    other.setBounds (0, 0, w, h);
+    fixture.parent.addAndMakeVisible (other);
+    fixture.cell.cellPictures = other.cellPictures = &pictures;
+
+    const auto setColumn = [&] (int column, uint8_t first)
+    {
+        fixture.steps().at (0, 0, 0, column) = first;
+        fixture.steps().at (0, 0, 1, column) = 0;
+    };
+
+    setColumn (1, 64);
+    setColumn (3, 64);
+    paintCell (fixture.cell);
+    paintCell (other);
+    EXPECT_EQ (pictures.picturesMade(), 1);
+    EXPECT_TRUE (fixture.cell.cellImage == other.cellImage); // the same pixels, not a copy
+
+    // The hover renders the cell's own picture: the shared one, and the other cell, keep theirs.
+    fixture.cell.pointer = { true, true, false, { 30, 60 } };
+    fixture.cell.invalidateAndRepaint();
+    EXPECT_EQ (paintCell (fixture.cell).getPixelAt (30, 10), juce::Colour (0xff00ffffu));
+    EXPECT_EQ (pictures.picturesMade(), 1);
+    EXPECT_EQ (other.cellImage.getPixelAt (30, 10), cellFill);
+    EXPECT_EQ (paintCell (other).getPixelAt (30, 10), cellFill);
+
+    // A new value renders a picture of its own, once; the other cell still shows the old value.
+    fixture.cell.pointer = {};
+    setColumn (1, 110);
+    EXPECT_EQ (paintCell (fixture.cell).getPixelAt (30, 40), innerBar);
+    EXPECT_EQ (paintCell (other).getPixelAt (30, 40), cellFill);
+    EXPECT_EQ (pictures.picturesMade(), 2);
+
+    // Back to the first value: the kept picture again, not a render.
+    setColumn (1, 64);
+    paintCell (fixture.cell);
+    EXPECT_EQ (pictures.picturesMade(), 2);
+    EXPECT_TRUE (fixture.cell.cellImage == other.cellImage);
+
+    // Another colour, or a skin image changed, is another picture.
+    other.cellColour = juce::Colours::orange;
+    other.invalidateAndRepaint();
+    EXPECT_EQ (paintCell (other).getPixelAt (30, 10), juce::Colours::orange);
+    fixture.harness->skin.buttonTexture2 = juce::Image (juce::Image::ARGB, 4, 4, true);
+    fixture.cell.invalidateAndRepaint();
+    paintCell (fixture.cell);
+    EXPECT_EQ (pictures.picturesMade(), 4);
+    EXPECT_FALSE (fixture.cell.cellImage == other.cellImage);
 }

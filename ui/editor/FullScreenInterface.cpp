@@ -29,6 +29,7 @@ void PeloxKvt1AudioProcessorEditor::openFullScreenInterface()
 
     auto content = std::make_unique<PComponent> (processor.skin.version, lookAndFeel.get());
     fullScreenContent = content.get();
+    content->addMouseListener (&inputWake, true);
 
     auto window = OwnedWindow<FullScreenWindow> (new FullScreenWindow (processor));
     window->setUsingNativeTitleBar (true);

@@ -47,6 +47,7 @@ void PeloxKvt1AudioProcessorEditor::buildInterface (juce::Component& parent)
     parent.removeAllChildren();
     stepButtons.clear (true);
     stepButtons.minimiseStorageOverheads();
+    cellPictures.clear(); // pictures of the cells just deleted
 
     parent.setLookAndFeel (lookAndFeel.get());
 
@@ -117,6 +118,7 @@ void PeloxKvt1AudioProcessorEditor::buildInterface (juce::Component& parent)
             auto* cell = stepButtons.add (new PKVT1Button());
             cell->processor = &processor;
             cell->paintCache = &paintCache;
+            cell->cellPictures = &cellPictures;
             cell->cellColour = row < EngineLimits::numTracks ? juce::Colour (processor.sequencer.tracks[row].rowColour)
                                                              : skin.accentTrackColour;
             cell->column = step;

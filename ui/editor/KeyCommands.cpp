@@ -546,5 +546,6 @@ namespace
 
 bool PeloxKvt1AudioProcessorEditor::handleKeyPress (const juce::KeyPress& key, juce::Component& messageArea)
 {
+    wakeTimer();
     return KeyCommand (*this, key, messageArea).handle();
 }

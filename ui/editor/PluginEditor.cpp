@@ -4,6 +4,7 @@
 #include "engine/platform/RegistryStandIn.h"
 #include "ui/editor/LogoCorner.h"
 #include "ui/lookandfeel/PKVT1LookAndFeel.h"
+#include "ui/lookandfeel/TypefaceWarmUp.h"
 #include "ui/windows/FullScreenFlashWindow.h"
 #include "ui/windows/FullScreenWindow.h"
 #include "ui/windows/PClockMatrixWindow.h"
@@ -35,6 +36,9 @@ PeloxKvt1AudioProcessorEditor::PeloxKvt1AudioProcessorEditor (PeloxKvt1AudioProc
     : juce::AudioProcessorEditor (owner), ownerProcessor (&owner), refreshRequests (owner.refreshRequests),
       patternLabelRequests (owner.patternLabelRequests)
 {
+    // The interface measures and draws text from here on: the typeface list a program start began is needed now.
+    TypefaceWarmUp::finish();
+
     lookAndFeel = std::make_unique<PKVT1LookAndFeel>();
     lookAndFeel->processor = ownerProcessor;
     lookAndFeel->paintCache = &paintCache;
@@ -47,6 +51,8 @@ PeloxKvt1AudioProcessorEditor::PeloxKvt1AudioProcessorEditor (PeloxKvt1AudioProc
 
     installSliderHooks();
     ownerProcessor->setEditorActive (true);
+
+    addMouseListener (&inputWake, true);
 
     // A click on the editor's background or on a step cell (which takes no focus itself) gives the editor the
     // keyboard focus, so the keyboard commands reach keyPressed.
@@ -61,6 +67,10 @@ PeloxKvt1AudioProcessorEditor::PeloxKvt1AudioProcessorEditor (PeloxKvt1AudioProc
 PeloxKvt1AudioProcessorEditor::~PeloxKvt1AudioProcessorEditor()
 {
     stopTimer();
+    removeMouseListener (&inputWake);
+
+    if (auto* content = fullScreenContent.getComponent())
+        content->removeMouseListener (&inputWake);
     setLookAndFeel (nullptr);
 
     auto& processor = *ownerProcessor;
@@ -444,10 +454,31 @@ void PeloxKvt1AudioProcessorEditor::showAboutBox (juce::LookAndFeel* boxLookAndF
 }
 
 //==============================================================================
+bool PeloxKvt1AudioProcessorEditor::timerHasWork() const
+{
+    const auto& processor = *ownerProcessor;
+
+    return processor.sequencer.playing || firstTimerTick || overlayShownAt != 0 || openClockMatrixRequest ||
+           refreshRequests.load() > 0 || patternLabelRequests.load() > 0 || layoutRequests.load() > 0 ||
+           stepRedrawRequests.load() > 0 || closeFullScreenRequest.load() || rebuildInterfaceRequest.load() ||
+           processor.flashWindowToClose.load() >= 0 || processor.flashRequests.load() != 0 ||
+           processor.transportDisplayRequest.load() || processor.playColumnRequest.load() ||
+           processor.euclideanRequests.load() != 0 || processor.soundLoadReport.hasPendingReport();
+}
+
+void PeloxKvt1AudioProcessorEditor::wakeTimer()
+{
+    quietTicks = 0;
+
+    if (isTimerIdle())
+        startTimer (tickIntervalMs);
+}
+
 void PeloxKvt1AudioProcessorEditor::timerCallback()
 {
     stopTimer();
     auto& processor = *ownerProcessor;
+    quietTicks = timerHasWork() ? 0 : quietTicks + 1;
 
     // Full-screen upkeep: the window stays over the whole main display.
     keepFullScreenWindowOnDisplay();
@@ -522,7 +553,11 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
     // The standalone program reads its state before its window exists, so the report waited for this tick.
     processor.soundLoadReport.showPendingReport();
 
-    startTimer (tickIntervalMs);
+    // What this tick served may have raised more (a refresh asks for the pattern label): checked again.
+    if (timerHasWork())
+        quietTicks = 0;
+
+    startTimer (quietTicks >= idleAfterTicks ? idleTickIntervalMs : tickIntervalMs);
 }
 
 void PeloxKvt1AudioProcessorEditor::serveEngineHandOffs()
@@ -633,6 +668,8 @@ void PeloxKvt1AudioProcessorEditor::serveCounters()
     serve (stepRedrawRequests, ServedRequest::stepRedraw,
            [this]
            {
+               cellPictures.clear(); // of the old size or view
+
                for (auto* cell : stepButtons)
                {
                    cell->paintedValues[0] = 0xFF;

@@ -4,6 +4,7 @@
 #include "ui/controls/TrackControls.h"
 #include "ui/lookandfeel/PKVT1LookAndFeel.h"
 #include "ui/painters/SkinPaintCache.h"
+#include "ui/stepgrid/CellPictureCache.h"
 #include "ui/stepgrid/PKVT1Button.h"
 #include "ui/windows/PComponent.h"
 
@@ -167,6 +168,8 @@ public:
     // The version-2 pictures the paints reuse (background, cell textures, control boxes), shared by the look and
     // feel and the cells; declared first, so it outlives them.
     SkinPaintCache paintCache;
+    // The version-1 step cells' pictures, shared by the cells that show the same one; declared before the cells.
+    CellPictureCache cellPictures;
     std::unique_ptr<juce::TextButton> settingsButton;
     std::unique_ptr<juce::TextButton> nextPatternButton, previousPatternButton;
     std::unique_ptr<juce::TextButton> variationButtons[EngineLimits::numVariations];
@@ -204,11 +207,42 @@ public:
     /** Called after each served counter request and before its counter is decremented; tests only. */
     std::function<void (ServedRequest)> requestServedProbe;
 
-    // Timer periods.
+    // Timer periods. While the sequencer is stopped and nothing has been asked of the timer for idleAfterTicks
+    // ticks (no request, no hand-off, no overlay, no pointer or key input), it ticks at idleTickIntervalMs: an idle
+    // window then wakes its program 5 times a second instead of 20. A press, a drag, a wheel or a key brings the fast
+    // period back at once; a request raised by the engine or a host waits one idle period at most.
     static constexpr int firstTickDelayMs = 200;
     static constexpr int tickIntervalMs = 50;
+    static constexpr int idleTickIntervalMs = 200;
+    static constexpr int idleAfterTicks = 20; // a second of fast ticks with nothing to do
+
+    /** Puts the timer back to its fast period when it ticks at the idle one. */
+    void wakeTimer();
+
+    /** Whether the timer ticks at its idle period. */
+    bool isTimerIdle() const { return isTimerRunning() && getTimerInterval() == idleTickIntervalMs; }
 
 private:
+    /** Wakes the timer at the pointer's presses, drags and wheel moves over the editor or the full-screen
+        content and any of their children. */
+    struct InputWake final : juce::MouseListener
+    {
+        explicit InputWake (PeloxKvt1AudioProcessorEditor& editorToWake) : editor (editorToWake) {}
+        void mouseDown (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseDrag (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseUp (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.wakeTimer(); }
+
+        PeloxKvt1AudioProcessorEditor& editor;
+    };
+
+    /** Whether anything waits for the timer, or keeps it busy: the sequencer plays, a request or hand-off is
+        raised, the overlay shows. */
+    bool timerHasWork() const;
+
+    InputWake inputWake { *this };
+    int quietTicks = 0; // fast ticks in a row that found nothing to do
+
     void chooseDataFolder();
     void installSliderHooks();
     void startInterface();

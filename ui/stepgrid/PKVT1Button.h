@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class CellPictureCache;
 class PeloxKvt1AudioProcessor;
 class SkinPaintCache;
 struct SkinData;
@@ -67,6 +68,7 @@ public:
     bool gestureActive = false; // a drag or wheel event changed the step since the last press
     PeloxKvt1AudioProcessor* processor = nullptr;
     SkinPaintCache* paintCache = nullptr; // null or disabled: version-2 textures are stretched at every paint
+    CellPictureCache* cellPictures = nullptr; // null: a version-1 cell renders its own picture
     juce::Colour cellColour;
     int column = 0;
     int row = 0;
@@ -74,7 +76,7 @@ public:
     bool downChance = false;        // the step's chance flag at the last press
     juce::DropShadow dropShadow;
     juce::Image barImage;  // cached bars (not version 2)
-    juce::Image cellImage; // cached cell (not version 2)
+    juce::Image cellImage; // cached cell (not version 2); may be a picture of cellPictures: never drawn into
 
     /** The step values the cached picture shows; 0xFF 0xFF = no cached picture, paint anew. */
     uint8_t paintedValues[2] { 0xFF, 0xFF };

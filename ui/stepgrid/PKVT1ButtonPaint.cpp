@@ -5,6 +5,7 @@
 
 #include "engine/processor/PluginProcessor.h"
 #include "ui/painters/SkinPaintCache.h"
+#include "ui/stepgrid/CellPictureCache.h"
 
 namespace
 {
@@ -87,10 +88,10 @@ namespace
         g.setOpacity (1.0f);
     }
 
-    /** Makes an image of this size anew when missing or of another size, else clears it to transparent. */
+    /** Makes an image of this size anew when missing, of another size or shared, else clears it to transparent. */
     void prepareImage (juce::Image& image, int w, int h)
     {
-        if (! image.isValid() || image.getWidth() != w || image.getHeight() != h)
+        if (! image.isValid() || image.getWidth() != w || image.getHeight() != h || image.getReferenceCount() > 1)
             image = juce::Image (juce::Image::ARGB, w, h, true);
         else
             image.clear (image.getBounds());
@@ -337,7 +338,24 @@ void PKVT1Button::paintCached (juce::Graphics& g, const uint8_t (&values)[2], bo
         paintedValues[1] = values[1];
         const auto pointer = getPointerState();
         pointerShown = pointer.overOrDragging || pointer.over; // the accent row's hover follows isMouseOver()
-        renderCache (values, pointer);
+
+        if (cellPictures != nullptr && ! pointerShown)
+        {
+            // The same picture as every other cell of this size, values and look: rendered once for all of them.
+            const auto key = CellPictureCache::Key::of (skin, w, h, values, row == EngineLimits::accentRow, cellColour,
+                                                        dropShadow);
+            cellImage = cellPictures->find (key,
+                                            [&]
+                                            {
+                                                cellImage = {}; // a new image, not the last shared one
+                                                renderCache (values, pointer);
+                                                return cellImage;
+                                            });
+        }
+        else
+        {
+            renderCache (values, pointer);
+        }
     }
 
     g.drawImageAt (cellImage, 0, 0);

@@ -20,6 +20,7 @@
 
 #include "engine/platform/Notifier.h"
 #include "ui/editor/PluginEditor.h"
+#include "ui/lookandfeel/TypefaceWarmUp.h"
 #include "ui/standalone/HostSettingsFile.h"
 #include "ui/standalone/QuitSignals.h"
 #include "ui/standalone/SessionRecovery.h"
@@ -256,6 +257,9 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // The typefaces are listed while the settings are read and the window and processor are made.
+        TypefaceWarmUp::start();
+
         juce::PropertiesFile::Options options;
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
@@ -362,6 +366,7 @@ public:
 
     void shutdown() override
     {
+        TypefaceWarmUp::finish(); // when no editor was made
         recoveryTimer.stopTimer();
         waitForRecoveryWrite();
         quitSignals = nullptr;
