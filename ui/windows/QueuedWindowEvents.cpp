@@ -15,33 +15,45 @@ QueuedWindowEvents::QueuedWindowEvents()
 QueuedWindowEvents::~QueuedWindowEvents()
 {
     stopTimer();
+    cancelPendingUpdate();
+}
+
+namespace
+{
+#if JUCE_LINUX || JUCE_BSD
+    ::Display* frameworkDisplay()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    }
+#endif
+} // namespace
+
+bool QueuedWindowEvents::anyQueued()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    // QueuedAlready only counts what the library holds: no reading, no round trip to the server.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+#else
+    return false;
+#endif
 }
 
 bool QueuedWindowEvents::handleNow()
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-
-    if (display == nullptr)
-        return false;
-
-    int queued = 0;
-    int connection = -1;
-
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        auto* x11 = juce::X11Symbols::getInstance();
-        // QueuedAlready only counts what the library holds: no reading, no round trip to the server.
-        queued = x11->xEventsQueued (display, QueuedAlready);
-        connection = x11->xConnectionNumber (display);
-    }
-
-    if (queued <= 0)
+    if (! anyQueued())
         return false;
 
     // The framework's own handler for the connection: it handles events until the library holds none.
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (
+        juce::X11Symbols::getInstance()->xConnectionNumber (frameworkDisplay()));
     return true;
 #else
     return false;
@@ -49,6 +61,12 @@ bool QueuedWindowEvents::handleNow()
 }
 
 void QueuedWindowEvents::timerCallback()
+{
+    if (anyQueued())
+        triggerAsyncUpdate();
+}
+
+void QueuedWindowEvents::handleAsyncUpdate()
 {
     handleNow();
 }

@@ -13,11 +13,14 @@
     lives, every queued event is handed to the framework within a frame. Without an X display it does nothing.
     [message thread]
 */
-class QueuedWindowEvents final : private juce::Timer
+class QueuedWindowEvents final : private juce::Timer, private juce::AsyncUpdater
 {
 public:
     QueuedWindowEvents();
     ~QueuedWindowEvents() override;
+
+    /** Whether the X library holds events that nobody has handled (false without a display). */
+    static bool anyQueued();
 
     /** Handles the events the X library holds now, if any; false when there were none (or no display). */
     static bool handleNow();
@@ -26,7 +29,10 @@ public:
     static constexpr int intervalMs = 16;
 
 private:
+    // The timer only looks; the events are handled in a message of their own, as the event loop handles them, so an
+    // event whose handler runs a modal loop (a click that opens a menu) never holds up the timers.
     void timerCallback() override;
+    void handleAsyncUpdate() override;
 
     JUCE_DECLARE_NON_COPYABLE (QueuedWindowEvents)
 };
