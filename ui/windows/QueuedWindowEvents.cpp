@@ -4,7 +4,6 @@
 // The framework's X display and its table of X library functions (the library is loaded at run time).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
 QueuedWindowEvents::QueuedWindowEvents()
@@ -15,7 +14,6 @@ QueuedWindowEvents::QueuedWindowEvents()
 QueuedWindowEvents::~QueuedWindowEvents()
 {
     stopTimer();
-    cancelPendingUpdate();
 }
 
 namespace
@@ -45,16 +43,34 @@ bool QueuedWindowEvents::anyQueued()
 #endif
 }
 
-bool QueuedWindowEvents::handleNow()
+bool QueuedWindowEvents::repaintQueuedExposures()
 {
 #if JUCE_LINUX || JUCE_BSD
     if (! anyQueued())
         return false;
 
-    // The framework's own handler for the connection: it handles events until the library holds none.
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (
-        juce::X11Symbols::getInstance()->xConnectionNumber (frameworkDisplay()));
-    return true;
+    auto* display = frameworkDisplay();
+    auto* x11 = juce::X11Symbols::getInstance();
+    bool repainted = false;
+
+    // As the framework handles an exposure: the area, in the window's own pixels, repainted.
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+    {
+        auto* peer = juce::ComponentPeer::getPeer (i);
+        const auto window = (::Window) peer->getNativeHandle();
+        const auto scale = peer->getPlatformScaleFactor();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XEvent event;
+
+        while (x11->xCheckTypedWindowEvent (display, window, Expose, &event))
+        {
+            const auto& exposed = event.xexpose;
+            peer->repaint (juce::Rectangle<int> (exposed.x, exposed.y, exposed.width, exposed.height) / scale);
+            repainted = true;
+        }
+    }
+
+    return repainted;
 #else
     return false;
 #endif
@@ -62,11 +78,5 @@ bool QueuedWindowEvents::handleNow()
 
 void QueuedWindowEvents::timerCallback()
 {
-    if (anyQueued())
-        triggerAsyncUpdate();
-}
-
-void QueuedWindowEvents::handleAsyncUpdate()
-{
-    handleNow();
+    repaintQueuedExposures();
 }

@@ -3,17 +3,18 @@
 #include <juce_events/juce_events.h>
 
 /**
-    Hands the framework the X events that the X library has already read from the server but nobody has handled.
+    Paints again at once what the X server reported uncovered while the X library held the report back.
 
     The framework's Linux event loop handles X events when the connection to the X server has bytes to read. The
-    X library, however, reads every byte there is whenever it waits for a reply (a window's position, the pointer,
-    a finished paint), and keeps the events among them in its own queue: the connection then has nothing to read,
-    and those events wait for the next one that arrives, often the pointer's next move over a window. An Expose
-    event stranded so leaves a closed list, menu or dialog drawn over the windows it uncovered. While this object
-    lives, every queued event is handed to the framework within a frame. Without an X display it does nothing.
-    [message thread]
+    X library, however, reads every byte there is whenever it waits for a reply, and keeps the events among them in
+    its own queue: the connection then has nothing to read, and those events wait for the next one that arrives,
+    often the pointer's next move over a window. The framework waits so for the server each time it takes a window
+    away (a closed list, menu, dialog or chooser), right when the server reports the windows below as uncovered:
+    they kept showing the closed window until the pointer moved. While this object lives, the uncovered areas held
+    in the queue are taken out of it about once a frame and painted again; every other event is left where it is,
+    in its order. Without an X display it does nothing. [message thread]
 */
-class QueuedWindowEvents final : private juce::Timer, private juce::AsyncUpdater
+class QueuedWindowEvents final : private juce::Timer
 {
 public:
     QueuedWindowEvents();
@@ -22,17 +23,15 @@ public:
     /** Whether the X library holds events that nobody has handled (false without a display). */
     static bool anyQueued();
 
-    /** Handles the events the X library holds now, if any; false when there were none (or no display). */
-    static bool handleNow();
+    /** Takes the uncovered areas of the program's windows out of the queue and has them painted again; false when
+        there were none (or no display). */
+    static bool repaintQueuedExposures();
 
     /** How often the queue is looked at: about once a display frame, as the framework paints. */
     static constexpr int intervalMs = 16;
 
 private:
-    // The timer only looks; the events are handled in a message of their own, as the event loop handles them, so an
-    // event whose handler runs a modal loop (a click that opens a menu) never holds up the timers.
     void timerCallback() override;
-    void handleAsyncUpdate() override;
 
     JUCE_DECLARE_NON_COPYABLE (QueuedWindowEvents)
 };
