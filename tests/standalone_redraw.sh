@@ -182,6 +182,16 @@ click_at() {
     xdotool click 1
 }
 
+# choose_at <x> <y>: an item of the open list or menu clicked there until the list or menu closes (a menu takes no
+# click in the moment after it opened); three clicks at most.
+choose_at() {
+    for _ in 1 2 3; do
+        click_at "$1" "$2"
+        wait_until 5 window_gone menu && return 0
+    done
+    return 1
+}
+
 # point_in <title> <dx> <dy>: the pointer to dx, dy of the window of that title (read once it keeps its place).
 point_in() {
     aim_at "$1" 100 "" "$2" "$3"
@@ -228,8 +238,7 @@ choose_item() {
     local y
     y=$(menu_row "$pattern_menu_rows" "$1" menu)
     [ -n "$y" ] || fail "the menu has no item $1"
-    click_at $((menu_x + menu_w / 4)) "$y"
-    wait_until 10 window_gone menu || fail "the menu did not close"
+    choose_at $((menu_x + menu_w / 4)) "$y" || fail "the menu did not close"
     wait_until 10 window_shown "$2" || fail "the menu's item did not open \"$2\""
     sleep 0.3 # the new window's first paint
 }
@@ -241,8 +250,8 @@ locate_panel
 open_popup "Global Settings" $((panel_dx + 152 + 72)) $((panel_dy + 467 + 11)) "$home/settings.png" \
     || fail "the \"UI Skin\" box did not open its list"
 list=$popup
-click_at $((menu_x + menu_w / 4)) "$(menu_row "$(list_rows "$(ls "$home/data/Skins" | wc -l)")" 1)"
-wait_until 10 window_gone menu || fail "the close item did not close the list"
+choose_at $((menu_x + menu_w / 4)) "$(menu_row "$(list_rows "$(ls "$home/data/Skins" | wc -l)")" 1)" \
+    || fail "the close item did not close the list"
 expect_redrawn skin-list "Global Settings" "$home/settings.png" "$list"
 key_until Escape "Global Settings" window_gone "Global Settings" || fail "the settings did not close"
 
@@ -268,8 +277,7 @@ at "Export Pattern Options"
 open_popup "Export Pattern Options" $((at_w * 9 / 10 - 12)) $((at_h - 81)) "$home/options.png" \
     || fail "the \"Export:\" box did not open its list"
 list=$popup
-click_at $((menu_x + menu_w / 4)) "$(menu_row "$(list_rows 6)" 6)" # "Accent Track"
-wait_until 10 window_gone menu || fail "the chosen item did not close the list"
+choose_at $((menu_x + menu_w / 4)) "$(menu_row "$(list_rows 6)" 6)" || fail "\"Accent Track\" did not close the list"
 expect_redrawn export-list "Export Pattern Options" "$home/options.png" "$list"
 key_until Return "Export Pattern Options" window_shown "Export Pattern Track(s)" || fail "no export chooser"
 wait_until 10 at "Export Pattern Track(s)" || fail "no export chooser"
@@ -297,8 +305,7 @@ at "Export Sound Map Options"
 open_popup "Export Sound Map Options" $((at_w * 9 / 10 - 12)) $((at_h - 81)) "$home/map-options.png" \
     || fail "the \"Export Sounds From:\" box did not open its list"
 list=$popup
-click_at $((menu_x + menu_w / 4)) "$(menu_row "$(list_rows 5)" 3)" # "Track 2"
-wait_until 10 window_gone menu || fail "the chosen item did not close the list"
+choose_at $((menu_x + menu_w / 4)) "$(menu_row "$(list_rows 5)" 3)" || fail "\"Track 2\" did not close the list"
 expect_redrawn sound-map-list "Export Sound Map Options" "$home/map-options.png" "$list"
 key_until Escape "Export Sound Map Options" window_gone "Export Sound Map Options" || fail "the options did not close"
 
