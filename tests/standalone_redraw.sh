@@ -279,7 +279,10 @@ open_popup "Export Pattern Options" $((at_w * 9 / 10 - 12)) $((at_h - 81)) "$hom
 list=$popup
 choose_at $((menu_x + menu_w / 4)) "$(menu_row "$(list_rows 6)" 6)" || fail "\"Accent Track\" did not close the list"
 expect_redrawn export-list "Export Pattern Options" "$home/options.png" "$list"
-key_until Return "Export Pattern Options" window_shown "Export Pattern Track(s)" || fail "no export chooser"
+# "Export", left of "Cancel" below the box (Return would open the box's list again: the box has the keyboard).
+at "Export Pattern Options"
+click_in_until "Export Pattern Options" 100 "" $((at_w / 2 - 52)) $((at_h - 26)) window_shown "Export Pattern Track(s)" \
+    || fail "no export chooser"
 wait_until 10 at "Export Pattern Track(s)" || fail "no export chooser"
 sleep 0.5 # its first paint
 chooser=$(cover_of "Export Pattern Track(s)")
