@@ -905,8 +905,8 @@ TEST (PatternFileDialogs, AnExportIsFoundAgainByTheImportChooser)
 
         if (c.overwriteAnswer >= 0)
         {
-            EXPECT_EQ (rig.seam.dialogs[1].textBlocks,
-                       "File already exists\n\n" + juce::String (c.oldFile) + "\n\nOverwrite it?");
+            EXPECT_EQ (rig.seam.dialogs[1].title, "File already exists") << "the window manager shows its name";
+            EXPECT_EQ (rig.seam.dialogs[1].textBlocks, juce::String (c.oldFile) + "\n\nOverwrite it?");
             EXPECT_EQ (rig.seam.dialogs[1].buttons, juce::StringArray ("Overwrite", "Cancel"));
         }
 
@@ -977,7 +977,8 @@ TEST (PatternFileDialogs, ExportDialogInEachBundledSkin)
         PatternFileCommands::exportPattern (processor, editor.lookAndFeel.get());
 
         ASSERT_EQ (seam.dialogs.size(), 3u);
-        EXPECT_TRUE (seam.dialogs[2].textBlocks.startsWith ("File already exists\n\n"));
+        EXPECT_EQ (seam.dialogs[2].title, "File already exists");
+        EXPECT_TRUE (seam.dialogs[2].textBlocks.contains ("p2all.PKVT0Pattern\n\nOverwrite it?"));
         EXPECT_TRUE (seam.snapshot.existsAsFile());
         EXPECT_EQ (taken.loadFileAsString(), "old") << "the unscripted question was cancelled";
         processor.editorBeingDeleted (&editor);

@@ -4,11 +4,13 @@
 #include "ui/editor/ExportTarget.h"
 
 #include "engine/platform/Notifier.h"
+#include "ui/controls/DialogTitle.h"
 
 namespace
 {
     constexpr int overwriteResult = 1;
-}
+    constexpr const char* overwriteTitle = "File already exists";
+} // namespace
 
 juce::File ExportTarget::withExtension (const juce::File& chosen, const juce::String& extension, ExtensionMatch match)
 {
@@ -52,11 +54,12 @@ juce::File ExportTarget::fileToWrite (const juce::File& chosen, const juce::Stri
     if (target == chosen || ! target.exists())
         return target;
 
-    // The question the framework chooser asks, in a text block: the version-2 skin's look and feel draws no alert text
-    // of its own. The look and feel comes first, so the block is measured in the font it is drawn in.
+    // The question the framework chooser asks, titled for the window manager, its text in a text block: the version-2
+    // skin's look and feel draws no alert text of its own. The look and feel comes first, so the block is measured in
+    // the font it is drawn in.
     juce::AlertWindow question ({}, {}, juce::MessageBoxIconType::NoIcon);
     question.setLookAndFeel (lookAndFeel);
-    question.addTextBlock ("File already exists\n\n" + target.getFileName() + "\n\nOverwrite it?");
+    DialogTitle::addTitledText (question, overwriteTitle, target.getFileName() + "\n\nOverwrite it?", lookAndFeel);
     question.addButton ("Overwrite", overwriteResult, juce::KeyPress (juce::KeyPress::returnKey));
     question.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

@@ -11,6 +11,7 @@
 // - The session is also written to a recovery file once a minute when it changed, so an ending no program can
 //   catch loses at most that minute; the next start restores it and says so.
 // - Under a window manager that does not publish its frame sizes, the window keeps its place.
+// - A window uncovered by a list, menu or dialog that closed is painted again at once (QueuedWindowEvents).
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -26,6 +27,7 @@
 #include "ui/standalone/SessionRecovery.h"
 #include "ui/standalone/SessionLock.h"
 #include "ui/standalone/app/WindowManagerFrame.h"
+#include "ui/windows/QueuedWindowEvents.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -644,6 +646,8 @@ private:
         });
     }
 
+    // Every window of the program painted again as soon as it is uncovered, whatever the X library has read.
+    QueuedWindowEvents queuedWindowEvents;
     std::unique_ptr<SessionLock> sessionLock;
     std::unique_ptr<QuitSignals> quitSignals;
     bool sessionRecovered = false;
