@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A long sound map export in the real program, seen and cancelled with real pointer and key events: a map of 100
-# stereo noise sounds of 2 s (71 MB of sample data, which compresses slowly) is imported into track 1 through the
+# A long sound map export in the real program, seen and cancelled with real pointer and key events: a map of 200
+# stereo noise sounds of 2 s (141 MB of sample data) is imported into track 1 through the
 # sound panel, then exported: Export, Return in the options window, a name typed into the save chooser, Return.
 # The progress window "Exporting Sound Map" must appear with its bar moving (the message thread answers while the
 # map is written), and its Cancel button, clicked, must close it and leave "Sound Maps" as it was before. Then
@@ -23,7 +23,7 @@ maps="$home/data/Sound Maps"
 # The map, written as the program writes one (its layout in zlib): track 1 holds every sound.
 python3 - "$maps/Noise.PKVT1MultiSoundMap" << 'PYTHON'
 import array, os, struct, sys, zlib
-sounds, channels, frames = 100, 2, 88200
+sounds, channels, frames = 200, 2, 88200
 body = bytearray(b"Pelox KVT0 Sound Map\0" + bytes([2]) + bytes([0]) + struct.pack("<ii", 0, sounds))
 for k in range(sounds):
     body += ("/kit/noise%02d.wav" % k).encode() + b"\0"
@@ -86,12 +86,16 @@ click_file_box "Export Sound Map(s)"
 xdotool type --delay 20 "Long"
 key_until Return "Export Sound Map(s)" window_gone "Export Sound Map(s)" || fail "the export chooser did not close"
 
-read -r _ progress_x progress_y progress_w progress_h < <(wait_for_window "Exporting Sound Map" 100) \
-    || fail "no progress window appeared"
+read -r progress_id _ _ _ _ < <(wait_for_window "Exporting Sound Map" 100) || fail "no progress window appeared"
+# The window exists before it is shown: its place is read once it is on the screen.
+deadline=$((SECONDS + window_wait_seconds))
+until xwininfo -id "$progress_id" 2> /dev/null | grep -q IsViewable || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.05; done
+read -r _ progress_x progress_y progress_w progress_h < <(window_line "Exporting Sound Map" 100) \
+    || fail "the progress window was not shown"
 progress_region="${progress_w}x$progress_h+$progress_x+$progress_y"
-sleep 0.5
+sleep 0.2
 import -window root "${screenshots}-running.png"
-sleep 1
+sleep 0.5
 import -window root "${screenshots}-later.png"
 window_shown "Exporting Sound Map" || fail "the export ended before it could be cancelled"
 # The bar moved between the two pictures: the window was repainted while the map was written.
