@@ -17,6 +17,7 @@
 //   taskset -c 2 build/bench/SoundMapReadBench large [runs [file to keep]]
 
 #include "SoundMapBuilder.h"
+#include "SoundMapKit.h"
 #include "engine/sequencer/SequencerTrack.h"
 #include "engine/sounds/SoundMapFile.h"
 
@@ -31,9 +32,6 @@
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr int numFiles = 50;
-    constexpr int numChannels = 2;
     constexpr int defaultRuns = 7;
 
     [[noreturn]] void fail (const juce::String& what)
@@ -42,52 +40,9 @@ namespace
         std::exit (1);
     }
 
-    /** Sound k: a decaying tone of its own pitch under a little noise, on the 24-bit grid. silentAfter: the share
-        of the sound that keeps its samples, the rest digital silence. */
-    juce::AudioBuffer<float> synthesise (int k, double silentAfter)
-    {
-        const int numFrames = (int) rate;
-        const int audibleFrames = (int) (silentAfter * numFrames);
-        juce::AudioBuffer<float> samples (numChannels, numFrames);
-        samples.clear();
-        juce::Random random (1000 + k);
-        const double hz = 55.0 * std::pow (2.0, k / 12.0);
-        const double decayPerSecond = 1.0 + k % 7;
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto* out = samples.getWritePointer (channel);
-            const double step = juce::MathConstants<double>::twoPi * hz * (channel == 0 ? 1.0 : 1.5) / rate;
-
-            for (int frame = 0; frame < audibleFrames; ++frame)
-            {
-                const double envelope = std::exp (-decayPerSecond * frame / rate);
-                const double value = 0.6 * envelope * std::sin (step * frame) + 0.05 * (random.nextFloat() - 0.5);
-                out[frame] = (float) (std::round (value * 8388608.0) / 8388608.0);
-            }
-        }
-
-        return samples;
-    }
-
     void writeKit (const juce::File& file, double silentAfter)
     {
-        std::vector<SequencerTrack> tracks (EngineLimits::numTracks);
-
-        for (int k = 0; k < numFiles; ++k)
-        {
-            const auto samples = synthesise (k, silentAfter);
-
-            for (auto& track : tracks)
-            {
-                auto sound = std::make_unique<TrackSound>();
-                sound->path = "/sounds/kit/sound" + juce::String (k) + ".wav";
-                sound->sampleRate = (float) rate;
-                sound->buffers[0] = samples;
-                track.sounds.push_back (std::move (sound));
-            }
-        }
-
+        const auto tracks = SoundMapKit::makeTracks (silentAfter);
         const auto error = SoundMapFile::writeFile (file, tracks.data(), 0, EngineLimits::numTracks - 1);
 
         if (error.isNotEmpty())

@@ -561,7 +561,8 @@ TEST (SoundMapDialogs, AnExportIsFoundAgainByTheImportChooserAndLoadsAsItsKind)
                            juce::StringArray ("Export Sound Map(s)|The folder for exports could not be created:\n" +
                                                   maps.getFullPathName() + "\n\nFile exists",
                                               "Error Creating File!|" +
-                                                  maps.getChildFile ("exp-t2.PKVT1SoundMap").getFullPathName()));
+                                                  maps.getChildFile ("exp-t2.PKVT1SoundMap").getFullPathName() +
+                                                  "\n\nNot a directory"));
                 EXPECT_EQ (maps.loadFileAsString(), "not a folder");
                 continue;
             }
@@ -602,11 +603,12 @@ TEST (SoundMapDialogs, AFailedExportKeepsTheOldMapAndSaysSo)
     {
         juce::File file;
         const char* expectedTitle;
+        const char* expectedReason;
     };
 
-    for (auto& c :
-         { Case { target, "Error Writing File!" },
-           Case { loaded.folder.folder.getChildFile ("no folder/kit.PKVT1SoundMap"), "Error Creating File!" } })
+    for (auto& c : { Case { target, "Error Writing File!", "A sound has more than 127 channels." },
+                     Case { loaded.folder.folder.getChildFile ("no folder/kit.PKVT1SoundMap"), "Error Creating File!",
+                            "No such file or directory" } })
     {
         SoundMapSeam seam;
         seam.answerDialog (1);
@@ -616,7 +618,8 @@ TEST (SoundMapDialogs, AFailedExportKeepsTheOldMapAndSaysSo)
 
         SoundMapCommands::exportSoundMap (*loaded.harness, 0, nullptr);
 
-        EXPECT_EQ (seam.messages, juce::StringArray (juce::String (c.expectedTitle) + "|" + c.file.getFullPathName()));
+        EXPECT_EQ (seam.messages, juce::StringArray (juce::String (c.expectedTitle) + "|" + c.file.getFullPathName() +
+                                                     "\n\n" + c.expectedReason));
     }
 
     juce::MemoryBlock kept;

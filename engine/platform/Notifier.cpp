@@ -1,5 +1,7 @@
 #include "engine/platform/Notifier.h"
 
+#include "engine/platform/BackgroundJob.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -83,6 +85,8 @@ namespace
         {
             return dialog.show (width, height) ? browser.getSelectedFile (0) : juce::File();
         }
+
+        void runProgress (juce::AlertWindow& window, BackgroundJob&) override { window.runModalLoop(); }
     };
 } // namespace
 
@@ -96,6 +100,14 @@ juce::File Notifier::ModalSeam::runFileBrowser (juce::FileChooserDialogBox& dial
 {
     dialog.setSize (width, height);
     return chooseFileToOpen (dialog.getName(), browser.getRoot(), patterns, browser.getPreviewComponent());
+}
+
+void Notifier::ModalSeam::runProgress (juce::AlertWindow&, BackgroundJob& job)
+{
+    constexpr int dispatchMilliseconds = 10;
+
+    while (! job.isFinished())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (dispatchMilliseconds);
 }
 
 void Notifier::showMessageBox (Icon icon, const juce::String& title, const juce::String& text)
@@ -133,6 +145,22 @@ int Notifier::runDialogOnTop (juce::AlertWindow& dialog, juce::LookAndFeel* look
     const int result = seam().runDialog (dialog);
     dialog.setLookAndFeel (nullptr);
     return result;
+}
+
+bool Notifier::runJobWithProgress (juce::AlertWindow& window, BackgroundJob& job, juce::LookAndFeel* lookAndFeel)
+{
+    window.setAlwaysOnTop (true);
+    window.setLookAndFeel (lookAndFeel);
+    job.start();
+    seam().runProgress (window, job);
+
+    if (! job.isFinished())
+        job.cancel(); // the window was closed by its Cancel button
+
+    job.waitUntilFinished();
+    window.setVisible (false); // gone before whatever tells the job's outcome
+    window.setLookAndFeel (nullptr);
+    return ! job.isCancelled();
 }
 
 Notifier::ModalSeam* Notifier::setSeam (ModalSeam* newSeam)

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class BackgroundJob;
+
 namespace juce
 {
     class AlertWindow;
@@ -92,6 +94,12 @@ namespace Notifier
             seam that scripts choosers scripts this one too. */
         virtual juce::File runFileBrowser (juce::FileChooserDialogBox& dialog, juce::FileBrowserComponent& browser,
                                            const juce::String& patterns, int width, int height);
+
+        /** A progress window over a job that runs on its own thread: shown modally until the job has finished (the
+            window then closes itself) or its Cancel button was pressed. The real seam runs the window's modal
+            loop; by default a seam dispatches messages until the job has finished, as the modal loop would, and
+            a test's seam may press Cancel meanwhile. */
+        virtual void runProgress (juce::AlertWindow& window, BackgroundJob& job);
     };
 
     /** The installed seam, or the real one. */
@@ -100,6 +108,11 @@ namespace Notifier
     /** Runs a dialog through the seam as the program's dialogs run: always on top, in the given look and feel
         (null: the default), which is taken off it again afterwards. Returns the dialog's result. */
     int runDialogOnTop (juce::AlertWindow& dialog, juce::LookAndFeel* lookAndFeel);
+
+    /** Starts job and runs its progress window through the seam, always on top, in the given look and feel (null:
+        the default). Returns once the job has finished: after Cancel the job is asked to stop and waited for.
+        True when the job ran to its end without being asked to stop. */
+    bool runJobWithProgress (juce::AlertWindow& window, BackgroundJob& job, juce::LookAndFeel* lookAndFeel);
 
     /** Installs a seam (null: the real one again) and returns the one installed before (null: the real one). */
     ModalSeam* setSeam (ModalSeam* newSeam);

@@ -12,7 +12,7 @@ namespace
     constexpr int float32Bytes = 4;
     constexpr int maxStoredChannels = 127; // the channel byte is signed
     constexpr int fileBufferBytes = 32768;
-    constexpr int defaultCompressionLevel = -1;
+    constexpr int compressionLevel = -1; // the framework's default
     constexpr int zlibWindowBits = 0;
     constexpr int inputBufferBytes = 65536;
     constexpr int sampleChunkBytes = 1 << 20; // sample data grows by at most this much before it is read
@@ -420,41 +420,123 @@ namespace
         juce::String error;
     };
 
-    bool writeSamples (juce::OutputStream& out, const juce::AudioBuffer<float>& samples)
+    /** Writes a snapshot's layout, telling progress after every block of sample data and after every sound. */
+    class LayoutWriter
     {
-        const int numFrames = samples.getNumSamples();
-
-        for (int channel = 0; channel < samples.getNumChannels() && numFrames > 0; ++channel)
+    public:
+        LayoutWriter (juce::OutputStream& destination, const SoundMapFile::Progress& progressToTell)
+            : out (destination), progress (progressToTell)
         {
-            const float* data = samples.getReadPointer (channel);
-#if JUCE_LITTLE_ENDIAN
-            if (! out.write (data, (size_t) numFrames * sizeof (float))) // one write per channel
-                return false;
-#else
-            for (int frame = 0; frame < numFrames; ++frame)
-                if (! out.writeFloat (data[frame]))
-                    return false;
-#endif
         }
 
-        return true;
-    }
+        bool write (const SoundMapFile::Snapshot& snapshot)
+        {
+            if (! out.write (SoundMapFile::headerText, (size_t) SoundMapFile::headerBytes) ||
+                ! out.writeByte ((char) SoundMapFile::currentVersion))
+                return false;
 
-    bool writeSound (juce::OutputStream& out, const TrackSound& sound)
-    {
-        const auto& samples = sound.activeSamples();
-        const int numChannels = samples.getNumChannels();
-        const int numFrames = numChannels > 0 ? samples.getNumSamples() : 0;
+            bytesWritten += SoundMapFile::headerBytes + 1;
 
-        if (numChannels > maxStoredChannels)
-            return false;
+            for (auto& track : snapshot.tracks)
+            {
+                if (! out.writeByte ((char) track.index) || ! out.writeInt (track.playStyle) ||
+                    ! out.writeInt ((int) track.sounds.size()))
+                    return false;
 
-        return out.writeString (sound.path) && out.writeFloat (sound.sampleRate) && out.writeFloat (sound.pan) &&
-               out.writeFloat (sound.volume) && out.writeFloat (sound.velocityLow) &&
-               out.writeFloat (sound.velocityHigh) && out.writeInt (sound.containerIndex) &&
-               out.writeBool (sound.looped) && out.writeFloat (sound.loopDecay) && out.writeByte ((char) numChannels) &&
-               out.writeInt64 (numFrames) && writeSamples (out, samples);
-    }
+                bytesWritten += trackHeadBytes;
+
+                for (auto& sound : track.sounds)
+                {
+                    currentSound = "Track " + juce::String (track.index + 1) + ": " +
+                                   sound.path.fromLastOccurrenceOf ("/", false, false);
+
+                    if (! writeSound (sound) || ! tell())
+                        return false;
+                }
+            }
+
+            if (! out.writeByte ((char) SoundMapFile::endMarker))
+                return false;
+
+            bytesWritten += 1;
+            return tell(); // every byte of Snapshot::dataBytes
+        }
+
+    private:
+        bool writeSound (const SoundMapFile::Snapshot::Sound& sound)
+        {
+            const int numChannels = sound.samples.getNumChannels();
+            const int numFrames = numChannels > 0 ? sound.samples.getNumSamples() : 0;
+
+            if (numChannels > maxStoredChannels)
+                return false;
+
+            const bool written = out.writeString (sound.path) && out.writeFloat (sound.sampleRate) &&
+                                 out.writeFloat (sound.pan) && out.writeFloat (sound.volume) &&
+                                 out.writeFloat (sound.velocityLow) && out.writeFloat (sound.velocityHigh) &&
+                                 out.writeInt (sound.containerIndex) && out.writeBool (sound.looped) &&
+                                 out.writeFloat (sound.loopDecay) && out.writeByte ((char) numChannels) &&
+                                 out.writeInt64 (numFrames);
+            bytesWritten += soundHeadBytes (sound);
+            return written && writeSamples (sound.samples, numFrames);
+        }
+
+        /** Each channel's frames as little-endian floats, in blocks so that progress moves and a stop is seen
+            within one block's compression. */
+        bool writeSamples (const juce::AudioBuffer<float>& samples, int numFrames)
+        {
+            for (int channel = 0; channel < samples.getNumChannels() && numFrames > 0; ++channel)
+            {
+                const float* data = samples.getReadPointer (channel);
+
+                for (int first = 0; first < numFrames; first += sampleBlockFrames)
+                {
+                    const int count = juce::jmin (sampleBlockFrames, numFrames - first);
+#if JUCE_LITTLE_ENDIAN
+                    if (! out.write (data + first, (size_t) count * sizeof (float)))
+                        return false;
+#else
+                    for (int frame = first; frame < first + count; ++frame)
+                        if (! out.writeFloat (data[frame]))
+                            return false;
+#endif
+                    bytesWritten += (juce::int64) count * float32Bytes;
+
+                    if (! tell())
+                        return false;
+                }
+            }
+
+            return true;
+        }
+
+        bool tell()
+        {
+            if (progress && ! progress (bytesWritten, currentSound))
+                stopped = true;
+
+            return ! stopped;
+        }
+
+        static constexpr int sampleBlockFrames = 65536; // 256 kB: some 20 ms of compression at the default level
+
+        juce::OutputStream& out;
+        const SoundMapFile::Progress& progress;
+        juce::String currentSound;
+        juce::int64 bytesWritten = 0;
+        bool stopped = false;
+
+    public:
+        static constexpr int trackHeadBytes = 1 + 4 + 4; // track byte, play style, sound count
+
+        /** Bytes of a sound's record before its samples: the path with its NUL, seven 4-byte settings, the
+            looped byte, the channel byte and the 8-byte frame count. */
+        static juce::int64 soundHeadBytes (const SoundMapFile::Snapshot::Sound& sound)
+        {
+            constexpr int settingsBytes = 4 * 7 + 1 + 1 + 8;
+            return (juce::int64) sound.path.getNumBytesAsUTF8() + 1 + settingsBytes;
+        }
+    };
 } // namespace
 
 namespace SoundMapFile
@@ -464,65 +546,124 @@ namespace SoundMapFile
         return file.getFileExtension() == singleMapExtension; // case-sensitive on purpose
     }
 
-    bool writeData (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    juce::int64 Snapshot::dataBytes() const
+    {
+        juce::int64 total = headerBytes + 1 + 1; // the header, the version and the end marker
+
+        for (auto& track : tracks)
+        {
+            total += LayoutWriter::trackHeadBytes;
+
+            for (auto& sound : track.sounds)
+                total += LayoutWriter::soundHeadBytes (sound) +
+                         (juce::int64) sound.samples.getNumChannels() * sound.samples.getNumSamples() * float32Bytes;
+        }
+
+        return total;
+    }
+
+    Snapshot takeSnapshot (const SequencerTrack* tracks, int firstTrack, int lastTrack)
     {
         jassert (0 <= firstTrack && firstTrack <= lastTrack && lastTrack < EngineLimits::numTracks);
-
-        if (! out.write (headerText, (size_t) headerBytes) || ! out.writeByte ((char) currentVersion))
-            return false;
+        Snapshot snapshot;
 
         for (int trackIndex = firstTrack; trackIndex <= lastTrack; ++trackIndex)
         {
             const auto& track = tracks[trackIndex];
-
-            if (! out.writeByte ((char) trackIndex) || ! out.writeInt (track.playStyle) ||
-                ! out.writeInt (track.getNumSounds()))
-                return false;
+            auto& copy = snapshot.tracks.emplace_back();
+            copy.index = trackIndex;
+            copy.playStyle = track.playStyle;
+            copy.sounds.reserve (track.sounds.size());
 
             for (auto& sound : track.sounds)
-                if (! writeSound (out, *sound))
-                    return false;
+            {
+                auto& soundCopy = copy.sounds.emplace_back();
+                soundCopy.path = sound->path;
+                soundCopy.sampleRate = sound->sampleRate;
+                soundCopy.pan = sound->pan;
+                soundCopy.volume = sound->volume;
+                soundCopy.velocityLow = sound->velocityLow;
+                soundCopy.velocityHigh = sound->velocityHigh;
+                soundCopy.containerIndex = sound->containerIndex;
+                soundCopy.looped = sound->looped;
+                soundCopy.loopDecay = sound->loopDecay;
+                soundCopy.samples.makeCopyOf (sound->activeSamples());
+            }
         }
 
-        return out.writeByte ((char) endMarker);
+        return snapshot;
     }
 
-    bool writeCompressed (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    bool writeData (juce::OutputStream& out, const Snapshot& snapshot, const Progress& progress)
     {
-        // Default level; window bits 0 give the zlib header and the Adler-32 trailer.
-        juce::GZIPCompressorOutputStream compressor (out, defaultCompressionLevel, zlibWindowBits);
+        return LayoutWriter (out, progress).write (snapshot);
+    }
 
-        if (! writeData (compressor, tracks, firstTrack, lastTrack))
+    bool writeData (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    {
+        return writeData (out, takeSnapshot (tracks, firstTrack, lastTrack));
+    }
+
+    bool writeCompressed (juce::OutputStream& out, const Snapshot& snapshot, const Progress& progress)
+    {
+        // Window bits 0 give the zlib header and the Adler-32 trailer.
+        juce::GZIPCompressorOutputStream compressor (out, compressionLevel, zlibWindowBits);
+
+        if (! writeData (compressor, snapshot, progress))
             return false;
 
         compressor.flush(); // ends the zlib stream; a failed write shows in the destination's status
         return true;
     }
 
-    juce::String writeFile (const juce::File& file, const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    bool writeCompressed (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack)
     {
-        const auto creatingError = "Error Creating File!";
+        return writeCompressed (out, takeSnapshot (tracks, firstTrack, lastTrack));
+    }
+
+    WriteOutcome writeFile (const juce::File& file, const Snapshot& snapshot, const Progress& progress)
+    {
+        const auto creatingError = "Error Creating File!", writingError = "Error Writing File!";
+        bool stopped = false;
+        const Progress watched = [&] (juce::int64 bytes, const juce::String& sound)
+        {
+            stopped = progress && ! progress (bytes, sound);
+            return ! stopped;
+        };
+
+        // The temporary file sits beside the target and is removed when it goes, unless it became the target.
         juce::TemporaryFile temporary (file);
 
         {
             juce::FileOutputStream out (temporary.getFile(), fileBufferBytes);
 
             if (! out.openedOk())
-                return creatingError;
+                return { WriteOutcome::Kind::failed, creatingError, out.getStatus().getErrorMessage() };
 
-            if (! writeCompressed (out, tracks, firstTrack, lastTrack))
-                return "Error Writing File!";
+            const bool written = writeCompressed (out, snapshot, watched);
+
+            if (stopped)
+                return { WriteOutcome::Kind::cancelled, {}, {} };
 
             out.flush();
 
             if (out.getStatus().failed())
-                return "Error Writing File!";
+                return { WriteOutcome::Kind::failed, writingError, out.getStatus().getErrorMessage() };
+
+            if (! written)
+                return { WriteOutcome::Kind::failed, writingError,
+                         "A sound has more than " + juce::String (maxStoredChannels) + " channels." };
         }
 
         if (! temporary.overwriteTargetFileWithTemporary())
-            return creatingError;
+            return { WriteOutcome::Kind::failed, creatingError, "The file could not be replaced." };
 
         return {};
+    }
+
+    juce::String writeFile (const juce::File& file, const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    {
+        return writeFile (file, takeSnapshot (tracks, firstTrack, lastTrack)).title;
     }
 
     juce::int64 unpackedBytesAllowed (juce::int64 fileBytes)

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,16 +90,77 @@ namespace SoundMapFile
     /** True when the file's extension is exactly the single-map extension (letter case counts). */
     bool isSingleMap (const juce::File& file);
 
+    /** What a map stores of tracks firstTrack..lastTrack (ascending): every sound's settings and a copy of its
+        active sample data, owned by the snapshot, so that a thread of its own can write it while sounds are
+        replaced and played. */
+    struct Snapshot
+    {
+        struct Sound
+        {
+            juce::String path;
+            float sampleRate = 0.0f, pan = 0.0f, volume = 0.0f, velocityLow = 0.0f, velocityHigh = 0.0f;
+            int containerIndex = 0;
+            bool looped = false;
+            float loopDecay = 0.0f;
+            juce::AudioBuffer<float> samples;
+        };
+
+        struct Track
+        {
+            int index = 0;
+            int playStyle = 0;
+            std::vector<Sound> sounds;
+        };
+
+        std::vector<Track> tracks;
+
+        /** Bytes of the layout the map unpacks to: what a write's progress counts. */
+        juce::int64 dataBytes() const;
+    };
+
+    /** Copies tracks firstTrack..lastTrack. [message thread, no sound request pending: the audio thread changes
+        no list or buffer meanwhile] */
+    Snapshot takeSnapshot (const SequencerTrack* tracks, int firstTrack, int lastTrack);
+
+    /** Told of a write's progress after every block of data: the bytes of the layout written and the sound being
+        written ("Track 3: kick.wav"). Returns false to stop the write. [the writing thread] */
+    using Progress = std::function<bool (juce::int64 bytesWritten, const juce::String& currentSound)>;
+
+    /** Writes the decompressed layout of a snapshot. False when a write failed, a sound cannot be stored (more
+        than 127 channels) or progress asked to stop. */
+    bool writeData (juce::OutputStream& out, const Snapshot& snapshot, const Progress& progress = {});
+
     /** Writes the decompressed layout of tracks firstTrack..lastTrack (ascending), each sound's active buffer.
         False when a write failed or a sound cannot be stored (more than 127 channels). The audio thread must not
         change these tracks' lists or buffers meanwhile (no sound request pending). */
     bool writeData (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack);
 
-    /** The same through a zlib compressor (default level, zlib header) into out; false when a write failed. */
+    /** The same through a zlib compressor (zlib header) into out; false when a write failed or progress asked to
+        stop. */
+    bool writeCompressed (juce::OutputStream& out, const Snapshot& snapshot, const Progress& progress = {});
     bool writeCompressed (juce::OutputStream& out, const SequencerTrack* tracks, int firstTrack, int lastTrack);
 
-    /** Writes a map file through a temporary file that replaces the target only when everything was written.
-        Returns an error message, or an empty string on success. */
+    /** How a file write ended: written, stopped by progress (the target untouched), or failed with a title and
+        the reason. */
+    struct WriteOutcome
+    {
+        enum class Kind
+        {
+            written,
+            cancelled,
+            failed
+        };
+
+        Kind kind = Kind::written;
+        juce::String title;  // "Error Creating File!" or "Error Writing File!"
+        juce::String reason; // what the system or the writer said
+    };
+
+    /** Writes a map file through a temporary file beside it that replaces the target only when everything was
+        written; after a failure or a stop the temporary file is removed and the target is as it was. */
+    WriteOutcome writeFile (const juce::File& file, const Snapshot& snapshot, const Progress& progress = {});
+
+    /** writeFile of a snapshot of the tracks. Returns the error title, or an empty string on success. */
     juce::String writeFile (const juce::File& file, const SequencerTrack* tracks, int firstTrack, int lastTrack);
 
     /** Reads decompressed map data. A trackOverride of 0..7 puts every track record into that track whatever

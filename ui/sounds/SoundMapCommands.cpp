@@ -3,12 +3,14 @@
 
 #include "ui/sounds/SoundMapCommands.h"
 
+#include "engine/platform/BackgroundJob.h"
 #include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/SoundMapFile.h"
 #include "engine/sounds/SoundMapInstall.h"
 #include "ui/controls/ComboBoxCloseItem.h"
 #include "ui/controls/DialogTitle.h"
+#include "ui/controls/ProgressWindow.h"
 #include "ui/editor/ExportTarget.h"
 
 namespace
@@ -75,16 +77,39 @@ void SoundMapCommands::exportSoundMap (PeloxKvt1AudioProcessor& processor, int p
         return;
 
     // A sound whose new data still waits for the audio thread would be written with its old data; with every
-    // request served, the audio thread changes no list or buffer while the file is written.
+    // request served, the audio thread changes no list or buffer while the sounds are copied. The copy is what
+    // the export's own thread writes, whatever happens to the sounds meanwhile.
     if (processor.hasPendingSoundRequests())
         processor.waitForSoundRequests();
 
-    const auto errorTitle = SoundMapFile::writeFile (file, processor.sequencer.tracks, firstTrack, lastTrack);
+    const auto snapshot = SoundMapFile::takeSnapshot (processor.sequencer.tracks, firstTrack, lastTrack);
+    const auto totalBytes = (double) juce::jmax<juce::int64> (1, snapshot.dataBytes());
+    SoundMapFile::WriteOutcome outcome;
 
-    if (errorTitle.isNotEmpty())
+    BackgroundJob job ("Sound map export",
+                       [&] (BackgroundJob& self)
+                       {
+                           outcome = SoundMapFile::writeFile (
+                               file, snapshot,
+                               [&self, totalBytes] (juce::int64 bytes, const juce::String& sound)
+                               {
+                                   self.setProgress ((double) bytes / totalBytes);
+                                   self.setCurrentItem (sound);
+                                   return ! self.isCancelled();
+                               });
+                       });
+
+    ProgressWindow window ("Exporting Sound Map", file.getFileName(), job, lookAndFeel);
+    Notifier::runJobWithProgress (window, job, lookAndFeel);
+
+    switch (outcome.kind)
     {
-        Notifier::showMessageBox (Notifier::Icon::none, errorTitle, file.getFullPathName());
-        return;
+        case SoundMapFile::WriteOutcome::Kind::cancelled: return; // the file is as it was before
+        case SoundMapFile::WriteOutcome::Kind::failed:
+            Notifier::showMessageBox (Notifier::Icon::none, outcome.title,
+                                      file.getFullPathName() + "\n\n" + outcome.reason);
+            return;
+        case SoundMapFile::WriteOutcome::Kind::written: break;
     }
 
     Notifier::showMessageBox (Notifier::Icon::none, "OK", "File Exported!");

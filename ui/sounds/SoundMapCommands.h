@@ -9,6 +9,8 @@ namespace SoundMapCommands
 {
     /** Asks which tracks to export and where, then writes the map. The chooser starts in the data folder's
         "Sound Maps" folder, created when missing; a name without the map's extension gets it (ExportTarget).
+        The sounds are copied, and the copy is written on a thread of its own under a progress window with
+        Cancel; a cancelled or failed export leaves the file as it was (a failure is told with its reason).
         Changes nothing in the program. */
     void exportSoundMap (PeloxKvt1AudioProcessor& processor, int panelTrack, juce::LookAndFeel* lookAndFeel);
 

@@ -1,0 +1,269 @@
+// The sound map export on its own thread under its progress window: the message thread answers meanwhile, the
+// progress reaches the end, Cancel leaves nothing behind and the file of the same name as it was, and a failure
+// is told once with the file and the reason.
+
+#include "ProcessorHarness.h"
+#include "ScriptedModalSeam.h"
+#include "SoundTestHelpers.h"
+
+#include "engine/platform/BackgroundJob.h"
+#include "engine/sounds/SoundMapFile.h"
+#include "ui/controls/ProgressWindow.h"
+#include "ui/sounds/SoundMapCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace
+{
+    constexpr int allTracksItem = 5;
+
+    /** Answers the options window with "All Tracks" and the chooser with target; runProgress is the test's. */
+    struct ExportSeam : ScriptedModalSeam
+    {
+        ExportSeam() { answerDialog (1); }
+
+        int runDialog (juce::AlertWindow& dialog) override
+        {
+            if (auto* tracks = dialog.getComboBoxComponent ("Tracks"))
+                tracks->setSelectedId (allTracksItem, juce::dontSendNotification);
+
+            return ScriptedModalSeam::runDialog (dialog);
+        }
+
+        juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override
+        {
+            return target;
+        }
+
+        void runProgress (juce::AlertWindow& window, BackgroundJob& job) override
+        {
+            progressWindow = dynamic_cast<ProgressWindow*> (&window);
+            ASSERT_NE (progressWindow, nullptr);
+            whileRunning (*progressWindow, job);
+        }
+
+        /** What the test does while the job runs; by default waits for it as the modal loop does. */
+        std::function<void (ProgressWindow&, BackgroundJob&)> whileRunning =
+            [this] (ProgressWindow& w, BackgroundJob& j) { Notifier::ModalSeam::runProgress (w, j); };
+
+        juce::File target;
+        ProgressWindow* progressWindow = nullptr;
+    };
+
+    /** Runs the message loop for a moment, as the modal loop does. */
+    void dispatchFor (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** A processor with noise in two tracks: some megabytes of data that compress slowly, so the export lasts
+        long enough to be watched. */
+    struct NoisyProcessor
+    {
+        NoisyProcessor()
+        {
+            harness->dataPath = folder.folder.getFullPathName() + juce::File::getSeparatorString();
+            harness->requestWaitIntervalMs = 1; // no audio runs: the waits give up at once
+            juce::Random random (31);
+
+            for (int track : { 1, 6 })
+            {
+                auto sound = ProcessorHarness::makeSound (2, noisyFrames,
+                                                          [&random] (int, int) { return random.nextFloat() - 0.5f; });
+                sound->path = "/kit/noise" + juce::String (track) + ".wav";
+                harness.addSound (track, std::move (sound));
+            }
+        }
+
+        static constexpr int noisyFrames = 1 << 18; // 2 MB a sound
+
+        ScratchFolder folder;
+        ProcessorHarness harness;
+    };
+} // namespace
+
+TEST (SoundMapDialogs, TheExportRunsOffTheMessageThreadAndItsProgressReachesTheEnd)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    NoisyProcessor loaded;
+    juce::MemoryOutputStream expected;
+    ASSERT_TRUE (SoundMapFile::writeCompressed (expected, loaded.harness->sequencer.tracks, 0, 7));
+
+    ExportSeam seam;
+    seam.target = loaded.folder.folder.getChildFile ("kit.PKVT1MultiSoundMap");
+    int answeredWhileRunning = 0;
+    std::vector<double> shownProgress;
+    double finalProgress = 0.0;
+    juce::String finalItem;
+
+    seam.whileRunning = [&] (ProgressWindow& window, BackgroundJob& job)
+    {
+        while (! job.isFinished())
+        {
+            // A message posted now is served while the export goes on: the message thread is free.
+            juce::MessageManager::callAsync ([&answeredWhileRunning, &job]
+                                             { answeredWhileRunning += job.isFinished() ? 0 : 1; });
+            dispatchFor (5);
+            shownProgress.push_back (window.getShownProgress());
+
+            // The program's sounds are replaced while the export writes: the file holds them as they were.
+            loaded.harness->sequencer.tracks[6].sounds.clear();
+        }
+
+        window.follow();
+        finalProgress = window.getShownProgress();
+        finalItem = window.getShownItem();
+    };
+
+    {
+        Notifier::ScopedSeam scoped (seam);
+        SoundMapCommands::exportSoundMap (*loaded.harness, 0, nullptr);
+    }
+
+    ASSERT_NE (seam.progressWindow, nullptr) << "the export shows a progress window";
+    EXPECT_GT (answeredWhileRunning, 0);
+    EXPECT_TRUE (std::any_of (shownProgress.begin(), shownProgress.end(), [] (double p) { return p > 0.0 && p < 1.0; }))
+        << "the window shows the export part done";
+    EXPECT_TRUE (std::is_sorted (shownProgress.begin(), shownProgress.end()));
+    EXPECT_EQ (finalProgress, 1.0);
+    EXPECT_EQ (finalItem, "Track 7: noise6.wav");
+    EXPECT_EQ (seam.messages, juce::StringArray ("OK|File Exported!"));
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (seam.target.loadFileAsData (written));
+    EXPECT_EQ (written, expected.getMemoryBlock());
+}
+
+TEST (SoundMapDialogs, TheProgressWindowFollowsItsJobToTheEnd)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    std::atomic<bool> release { false };
+    BackgroundJob job ("test job",
+                       [&release] (BackgroundJob& self)
+                       {
+                           self.setProgress (0.25);
+                           self.setCurrentItem ("Track 2: kick.wav");
+
+                           while (! release.load())
+                               juce::Thread::sleep (1);
+
+                           self.setProgress (1.0);
+                           self.setCurrentItem ("Track 8: hat.wav");
+                       });
+
+    ProgressWindow window ("Exporting Sound Map", "kit.PKVT1MultiSoundMap", job, nullptr);
+    job.start();
+
+    while (job.getProgress() < 0.25)
+        juce::Thread::sleep (1);
+
+    window.follow();
+    EXPECT_EQ (window.getShownProgress(), 0.25);
+    EXPECT_EQ (window.getShownItem(), "Track 2: kick.wav");
+
+    release = true;
+    job.waitUntilFinished();
+    window.follow();
+    EXPECT_EQ (window.getShownProgress(), 1.0);
+    EXPECT_EQ (window.getShownItem(), "Track 8: hat.wav");
+    EXPECT_FALSE (job.isCancelled());
+}
+
+TEST (SoundMapDialogs, ACancelledExportLeavesNoFileAndKeepsTheOldOne)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    for (const bool oldFileThere : { false, true })
+    {
+        SCOPED_TRACE (oldFileThere ? "a file of that name was there" : "no file of that name");
+        NoisyProcessor loaded;
+        const juce::MemoryBlock oldMap ("old map", 7);
+        ExportSeam seam;
+        seam.target = loaded.folder.folder.getChildFile ("kit.PKVT1MultiSoundMap");
+
+        if (oldFileThere)
+            loaded.folder.write (seam.target.getFileName(), oldMap);
+
+        double progressAtCancel = 0.0;
+        bool finishedBeforeCancel = true;
+
+        seam.whileRunning = [&] (ProgressWindow& window, BackgroundJob& job)
+        {
+            while (job.getProgress() == 0.0 && ! job.isFinished())
+                dispatchFor (1);
+
+            // Part of the file is written beside the target now; Cancel is pressed as a user presses it.
+            finishedBeforeCancel = job.isFinished();
+            progressAtCancel = job.getProgress();
+            window.getCancelButton().triggerClick();
+            dispatchFor (10);
+        };
+
+        {
+            Notifier::ScopedSeam scoped (seam);
+            SoundMapCommands::exportSoundMap (*loaded.harness, 0, nullptr);
+        }
+
+        ASSERT_FALSE (finishedBeforeCancel) << "the export ended before it could be cancelled";
+        EXPECT_LT (progressAtCancel, 1.0);
+        EXPECT_TRUE (seam.messages.isEmpty()) << seam.messages.joinIntoString ("\n");
+
+        const auto files = loaded.folder.folder.findChildFiles (juce::File::findFiles, true);
+        EXPECT_EQ (files.size(), oldFileThere ? 1 : 0) << "no partial file is left";
+
+        if (oldFileThere)
+        {
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (seam.target.loadFileAsData (kept));
+            EXPECT_EQ (kept, oldMap);
+        }
+    }
+}
+
+TEST (SoundMapDialogs, AFailedExportIsToldOnceWithTheFileAndTheReason)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    NoisyProcessor loaded;
+    const auto notAFolder = loaded.folder.write ("not a folder", juce::MemoryBlock ("x", 1));
+    const auto readOnly = loaded.folder.folder.getChildFile ("read only");
+    readOnly.createDirectory();
+    readOnly.setReadOnly (true);
+    const bool permissionsHold = ! readOnly.getChildFile ("probe").create().wasOk();
+
+    struct Case
+    {
+        juce::File file;
+        const char* reason;
+    };
+
+    std::vector<Case> cases { { loaded.folder.folder.getChildFile ("missing/kit.PKVT1MultiSoundMap"),
+                                "No such file or directory" },
+                              { notAFolder.getChildFile ("kit.PKVT1MultiSoundMap"), "Not a directory" } };
+
+    if (permissionsHold) // a user with every right (root) writes into any folder
+        cases.push_back ({ readOnly.getChildFile ("kit.PKVT1MultiSoundMap"), "Permission denied" });
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.reason);
+        ExportSeam seam;
+        seam.target = c.file;
+
+        {
+            Notifier::ScopedSeam scoped (seam);
+            SoundMapCommands::exportSoundMap (*loaded.harness, 0, nullptr);
+        }
+
+        EXPECT_EQ (seam.messages,
+                   juce::StringArray ("Error Creating File!|" + c.file.getFullPathName() + "\n\n" + c.reason));
+        EXPECT_FALSE (c.file.exists());
+    }
+
+    readOnly.setReadOnly (false);
+}
