@@ -518,8 +518,12 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
         rebuildInterfaceRequest.store (false);
     }
 
-    // The sounds a loaded state could not load, as one message over the interface that now shows the state.
-    // The standalone program reads its state before its window exists, so the report waited for this tick.
+    // The sounds loading in the background (a session's, or all after a change of the device's rate), counted.
+    soundLoadStatus.show (processor.rateConverter.getProgress());
+
+    // The sounds a loaded state could not load, as one message over the interface that now shows the state, once
+    // they have all been tried. The standalone program reads its state before its window exists, so the report
+    // waited for this tick.
     processor.soundLoadReport.showPendingReport();
 
     startTimer (tickIntervalMs);
