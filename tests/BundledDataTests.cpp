@@ -230,6 +230,7 @@ TEST (BundledData, KitSoundMapFillsEveryTrackAndItsSoundsComeBackInTheNextSessio
     harness->getStateInformation (state);
     ProcessorHarness next;
     next->setStateInformation (state.getData(), (int) state.getSize());
+    next->rateConverter.finishAll(); // its files load off the message thread
     next.processBlock (16);
     expectKit (*next, "next session");
 }

@@ -10,11 +10,13 @@
 //   cell <track> <step> <x> <y> <width> <height>      (editor coordinates; only the cells the layout places)
 //   button <name> <x> <y> <width> <height>            the top bar's buttons the layout places
 //   sound <track> <x> <y> <width> <height>             each track row's sound button the layout places
+//   status <x> <y> <width> <height>                    the box that counts sounds loading in the background
 
 #include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
 #include "ui/editor/Layout.h"
 #include "ui/editor/PluginEditor.h"
+#include "ui/sounds/SoundLoadStatus.h"
 
 #include <iostream>
 
@@ -72,6 +74,14 @@ int main (int argc, char* argv[])
             if (const auto& cell = layout.cells[(size_t) (track * EngineLimits::numSteps + step)])
                 std::cout << "cell " << track << " " << step << " " << cell->getX() << " " << cell->getY() << " "
                           << cell->getWidth() << " " << cell->getHeight() << "\n";
+
+    // The box that counts the sounds loading in the background, left of the accent row.
+    if (const auto& firstAccentCell = layout.cells[(size_t) InterfaceLayout::accentRow * EngineLimits::numSteps])
+    {
+        const auto box = SoundLoadStatus::boundsBeside (*firstAccentCell);
+        std::cout << "status " << box.getX() << " " << box.getY() << " " << box.getWidth() << " " << box.getHeight()
+                  << "\n";
+    }
 
     const std::pair<const char*, const InterfaceLayout::Bounds*> topBarButtons[] = {
         { "close", &layout.closeButton },

@@ -33,6 +33,7 @@ namespace
         {
             const auto state = buildStateStream (model, newestVersion);
             harness->setStateInformation (state.getData(), (int) state.getSize());
+            harness->rateConverter.finishAll(); // the sounds load off the message thread
         }
 
         static void name (StateModel& model, int track, const juce::File& file)

@@ -628,6 +628,7 @@ TEST_F (SoundFile, StateNamingAHostileFileLoadsWithoutIt)
 
     const auto state = buildStateStream (model, 20);
     harness->setStateInformation (state.getData(), (int) state.getSize());
+    harness->rateConverter.finishAll(); // its files load off the message thread
     harness.processBlock (8);
 
     ASSERT_EQ (harness->sequencer.tracks[2].getNumSounds(), 2);

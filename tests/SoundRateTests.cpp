@@ -240,6 +240,7 @@ namespace
         void loadState (const juce::MemoryBlock& state)
         {
             harness->setStateInformation (state.getData(), (int) state.getSize());
+            harness->rateConverter.finishAll(); // its files load off the message thread
         }
 
         void importMap (const juce::String& name)
@@ -362,6 +363,7 @@ TEST (SoundRates, SavedAndLoadedAgainAtAnUnchangedRateTheStateStaysTheSame)
 
     ProcessorHarness again (48000.0, blockSize);
     again->setStateInformation (first.getData(), (int) first.getSize());
+    again->rateConverter.finishAll();
     again.processBlock (blockSize);
     again->getStateInformation (second);
 
@@ -375,6 +377,7 @@ TEST (SoundRates, SavedAndLoadedAgainAtAnUnchangedRateTheStateStaysTheSame)
     // The same state on a device at 44.1 kHz plays the tone there.
     TonePlayer elsewhere (44100.0);
     elsewhere.harness->setStateInformation (first.getData(), (int) first.getSize());
+    elsewhere.harness->rateConverter.finishAll();
     auto& track = elsewhere.harness->sequencer.tracks[0];
     track.steps.at (0, 0, 0, 0) = 127;
     track.useAccent = false;

@@ -28,6 +28,13 @@
 //                                                       every quarter; the audio device is JACK's
 //   pelox_state_fixture set-session <settings> <file>   the saved session replaced by the file's bytes, in the
 //                                                       stored form
+//   pelox_state_fixture many-sounds-session <settings> <folder> <tracks> <files> <seconds> [missing]
+//                                                       <files> stereo WAV files of <seconds> each (44.1 kHz,
+//                                                       16 bits) written into <folder>, and a session whose
+//                                                       first <tracks> tracks each name all of them, in order,
+//                                                       and play on every quarter; [missing] more sounds of
+//                                                       track 1 name files that do not exist; the device is
+//                                                       JACK's
 
 #include "ProcessorHarness.h"
 #include "StateStreamBuilder.h"
@@ -257,6 +264,80 @@ namespace
         return 0;
     }
 
+    /** A session whose sounds are kept by their files: many tracks naming the same set of long stereo files, as a
+        large kit does; a few files that do not exist, when asked, for the one load-error message. */
+    int writeManySoundsSession (const juce::File& settingsFile, const juce::File& folder, int numTracks, int numFiles,
+                                double seconds, int numMissing)
+    {
+        constexpr double fileRate = 44100.0;
+        constexpr int bitsPerSample = 16;
+        folder.createDirectory();
+        juce::WavAudioFormat wav;
+        juce::Array<juce::File> files;
+        const auto frames = (int) (seconds * fileRate);
+
+        for (int index = 0; index < numFiles; ++index)
+        {
+            const auto file = folder.getChildFile ("Sound " + juce::String (index + 1).paddedLeft ('0', 3) + ".wav");
+            juce::AudioBuffer<float> samples (2, frames);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int frame = 0; frame < frames; ++frame)
+                    samples.setSample (channel, frame,
+                                       0.25f * std::sin ((float) frame * 0.01f * (float) (index + channel + 1)));
+
+            file.deleteFile();
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (file.createOutputStream().release(), fileRate, 2, bitsPerSample, {}, 0));
+
+            if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (samples, 0, frames))
+            {
+                std::cerr << "cannot write " << file.getFullPathName() << std::endl;
+                return 1;
+            }
+
+            files.add (file);
+        }
+
+        ProcessorHarness harness;
+
+        for (int track = 0; track < juce::jmin (numTracks, EngineLimits::numTracks); ++track)
+        {
+            for (int step : { 0, 4, 8, 12 })
+                harness->sequencer.tracks[track].steps.at (0, 0, 0, step) = 127;
+
+            for (const auto& file : files)
+            {
+                auto sound = std::make_unique<TrackSound>();
+                sound->path = file.getFullPathName();
+                harness->sequencer.tracks[track].sounds.push_back (std::move (sound));
+            }
+        }
+
+        for (int index = 0; index < numMissing; ++index)
+        {
+            auto sound = std::make_unique<TrackSound>();
+            sound->path = folder.getChildFile ("Missing " + juce::String (index + 1) + ".wav").getFullPathName();
+            harness->sequencer.tracks[0].sounds.push_back (std::move (sound));
+        }
+
+        juce::MemoryBlock state;
+        harness->getStateInformation (state);
+
+        const auto audioSetup = jackDeviceSetup();
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        settings.setValue ("filterState", state.toBase64Encoding());
+        settings.setValue ("audioSetup", &audioSetup);
+
+        if (state.isEmpty() || ! settings.save())
+        {
+            std::cerr << "cannot write " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        return 0;
+    }
+
     /** Replaces the saved session with these bytes, in the stored form, leaving the rest of the file alone. */
     int setSession (const juce::File& settingsFile, const juce::File& bytesFile)
     {
@@ -457,10 +538,16 @@ int main (int argc, char* argv[])
     if (command == "set-session" && argc == 4)
         return setSession (argument (2), argument (3));
 
+    if (command == "many-sounds-session" && (argc == 7 || argc == 8))
+        return writeManySoundsSession (argument (2), argument (3), juce::String (argv[4]).getIntValue(),
+                                       juce::String (argv[5]).getIntValue(), juce::String (argv[6]).getDoubleValue(),
+                                       argc == 8 ? juce::String (argv[7]).getIntValue() : 0);
+
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
                  " | steps <file> | steps-of-state <file> | clock <file> | sounds <file> | device <file> | session <file> | session-no-device <file>"
                  " | windows-session <file> | flash-windows <file> | large-session <file> <megabytes>"
                  " | set-session <file> <bytes file>"
+                 " | many-sounds-session <file> <folder> <tracks> <files> <seconds> [missing]"
               << std::endl;
     return 2;
 }

@@ -19,6 +19,7 @@ namespace
     void load (PeloxKvt1AudioProcessor& processor, const juce::MemoryBlock& block)
     {
         processor.setStateInformation (block.getData(), (int) block.getSize());
+        processor.rateConverter.finishAll(); // the files it names load off the message thread
     }
 
     /** Installs a flash-window hook that keeps the records it is handed and makes no window. */

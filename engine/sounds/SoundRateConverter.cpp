@@ -62,6 +62,13 @@ public:
         return ! jobs.empty() || running || ! done.empty();
     }
 
+    /** The file of the job running now; none while data is converted or nothing runs. */
+    juce::File fileBeingRead() const
+    {
+        const juce::ScopedLock sl (lock);
+        return runningFile;
+    }
+
     /** Waits until a job ends, or at most this long. */
     void waitForDone (int milliseconds) { jobEnded.wait (milliseconds); }
 
@@ -80,6 +87,7 @@ private:
                     job = std::move (jobs.front());
                     jobs.pop_front();
                     running = true;
+                    runningFile = job.fromFile ? job.file : juce::File();
                 }
             }
 
@@ -94,6 +102,7 @@ private:
             {
                 const juce::ScopedLock sl (lock);
                 running = false;
+                runningFile = juce::File();
 
                 if (job.generation >= latestGeneration)
                     done.push_back (std::move (result));
@@ -159,6 +168,7 @@ private:
     std::deque<Job> jobs;
     std::deque<Done> done;
     bool running = false;
+    juce::File runningFile;
     int latestGeneration = 0;
     juce::WaitableEvent jobEnded;
 };
@@ -218,6 +228,11 @@ bool SoundRateConverter::isBusy() const
     return ! inFlight.empty() || ! waiting.empty() || worker->hasWork();
 }
 
+SoundRateConverter::Progress SoundRateConverter::getProgress() const
+{
+    return { juce::jmin (jobsLanded, jobsQueued), jobsQueued, worker->fileBeingRead() };
+}
+
 void SoundRateConverter::finishAll()
 {
     for (;;)
@@ -254,6 +269,7 @@ void SoundRateConverter::startGenerationIfRateChanged()
     ++generation;
     worker->dropBefore (generation);
     inFlight.clear();
+    jobsQueued = jobsLanded = 0;
     givenUp.clear();
     fileGaveWay.clear();
     waiting.clear();
@@ -366,6 +382,12 @@ void SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool read
     }
 
     inFlight[&sound] = sound.dataVersion;
+
+    // Work queued after all before it was done starts a new count.
+    if (jobsLanded >= jobsQueued)
+        jobsQueued = jobsLanded = 0;
+
+    ++jobsQueued;
     worker->add (std::move (job));
 }
 
@@ -451,6 +473,7 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
 
 void SoundRateConverter::landed (const Job& job)
 {
+    ++jobsLanded;
     const auto it = inFlight.find (job.sound);
 
     if (it != inFlight.end() && it->second == job.dataVersion)
@@ -469,6 +492,7 @@ TrackSound* SoundRateConverter::findSound (const TrackSound* wanted) const
 
 void SoundRateConverter::reportFailuresWhenIdle()
 {
+    // Only once everything queued is done: a load's failures make one message, after the load.
     if (failures.empty() || isBusy())
         return;
 

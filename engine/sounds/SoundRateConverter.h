@@ -41,6 +41,22 @@ public:
     /** True while work waits, runs, or waits to be put in. [message thread] */
     bool isBusy() const;
 
+    /** Forgets the failures not reported yet: the sounds they belong to are gone (a new state replaced them).
+        [message thread] */
+    void forgetFailures() { failures.clear(); }
+
+    /** How far the work queued since the converter was last idle has come: sounds done of the sounds queued
+        (equal once it is all done, until more is queued), and the file read now (none while data is converted,
+        or between jobs). [message thread] */
+    struct Progress
+    {
+        int done = 0;
+        int total = 0;
+        juce::File currentFile;
+    };
+
+    Progress getProgress() const;
+
     /** Does all outstanding work now, waiting for it, and puts it in (with processing suspended for a sound whose
         earlier swap has not been served yet). For a host without a message loop, tests, and benchmarks.
         [message thread] */
@@ -101,5 +117,6 @@ private:
     std::set<std::pair<const TrackSound*, std::uint64_t>> fileGaveWay; // made from held data: the file failed
     std::deque<Done> waiting;                                       // done, but the sound's swap is still pending
     std::vector<SoundLoadFailure> failures;
+    int jobsQueued = 0, jobsLanded = 0; // of the work queued since the converter was last idle
     bool deferred = false; // a sound could not be looked at yet: look again soon
 };

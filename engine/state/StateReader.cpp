@@ -158,9 +158,7 @@ namespace
             {
                 auto& sound = *track.addSound (std::make_unique<TrackSound>()); // the list was just emptied
                 sound.path = singleSoundPath;
-
-                if (loadFromFile (sound))
-                    sound.requestSwap();
+                loadFromFile (sound);
             }
             else
             {
@@ -203,24 +201,14 @@ namespace
             }
         }
 
-        /** Loads a sound named by its file; true when samples now wait in its loading buffer. Only a full path
-            names a file; anything else leaves the sound silent. */
-        bool loadFromFile (TrackSound& sound)
+        /** Marks a sound named by its file to be loaded: only a full path names a file; anything else leaves the
+            sound silent. The file is read and converted to the device's rate off the message thread, once the
+            device's rate is known (SoundRateConverter), so a state of hundreds of sounds loads without holding up
+            the window; the sound plays from when its data arrives. */
+        void loadFromFile (TrackSound& sound)
         {
-            bool samplesLoaded = false;
-
-            if (! juce::File::isAbsolutePath (sound.path))
-                return false;
-
-            // Until the device's rate is known, the file waits: it is read once, at that rate.
-            if (processor.soundLoadsHeld())
-            {
+            if (juce::File::isAbsolutePath (sound.path))
                 sound.awaitingLoad = true;
-                return false;
-            }
-
-            processor.loadSoundFile (juce::File (sound.path), &sound, sound.containerIndex, &samplesLoaded);
-            return samplesLoaded;
         }
 
         void readSound (TrackSound& sound)
@@ -228,14 +216,14 @@ namespace
             sound.path = readStreamText (in);
             sound.containerIndex = in.readInt();
 
-            // Embedded samples always take the sound's place, as the stream gives them (even none); a file swaps
-            // in only what it placed.
-            bool swapIn = true;
+            // Embedded samples always take the sound's place, as the stream gives them (even none); a file's data
+            // is swapped in when it has loaded.
+            const bool swapIn = processor.embeddedAudio;
 
             if (processor.embeddedAudio)
                 readEmbeddedSamples (sound);
             else
-                swapIn = loadFromFile (sound);
+                loadFromFile (sound);
 
             readSoundSettings (sound);
 
@@ -423,13 +411,18 @@ void PeloxKvt1AudioProcessor::readState (juce::InputStream& in)
     for (auto& track : sequencer.tracks)
         track.clearVoices();
 
-    // The sounds' load failures make one report for the whole state, shown once an editor exists.
+    // The sounds' load failures make one report for the whole state, shown once an editor exists and the sounds
+    // it names have loaded; failures of the sounds replaced here are of no interest any more.
+    rateConverter.forgetFailures();
     soundLoadReport.beginCollecting();
     StateReader (*this, in).read();
     soundLoadReport.endCollecting();
 
     requestEditorRefresh();
     requestEditorPatternLabel();
+
+    // The sounds named by their files load from here on, off the message thread.
+    rateConverter.soundsMayNeedWork();
 
     clearUndoHistory();
     undoHistory.shrink_to_fit();

@@ -130,6 +130,7 @@ TEST (RateChangeConcurrency, TheHostChangesTheRateAgainWhileConversionsAreInFlig
     auto loadSession = [&]
     {
         p.setStateInformation (sessionState.getData(), (int) sessionState.getSize());
+        p.rateConverter.finishAll(); // the files load off the message thread
         addMapSounds (harness);
         p.transportRequest.store ((int) TransportRequest::start);
     };

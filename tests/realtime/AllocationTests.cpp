@@ -628,6 +628,7 @@ TEST (RealTime, BlocksAllocateNothingWhileARateChangeHasConversionsInFlight)
         { writeToneFile (scratch, "low.wav", 1, 44100.0, 0.3), writeToneFile (scratch, "wide.wav", 2, 48000.0, 0.25),
           writeToneFile (scratch, "high.wav", 1, 96000.0, 0.2), writeToneFile (scratch, "mid.wav", 2, 22050.0, 0.4) });
     p.setStateInformation (state.getData(), (int) state.getSize());
+    p.rateConverter.finishAll(); // the files load off the message thread
     setUpDensePattern (harness);
     addMapSounds (harness, firstMapTrack);
 

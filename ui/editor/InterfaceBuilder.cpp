@@ -249,6 +249,7 @@ void PeloxKvt1AudioProcessorEditor::buildInterface (juce::Component& parent)
     overlayLabel.setInterceptsMouseClicks (false, false);
     overlayLabel.setVisible (false);
     parent.addChildComponent (overlayLabel);
+    parent.addChildComponent (soundLoadStatus);
 
     if (! fullScreen)
     {

@@ -438,6 +438,9 @@ void PeloxKvt1AudioProcessorEditor::layoutInterface (juce::Component& area)
         menuLine2.toFront (false);
     }
 
+    if (const auto& firstAccentCell = layout.cells[(size_t) InterfaceLayout::accentRow * EngineLimits::numSteps])
+        soundLoadStatus.setBounds (SoundLoadStatus::boundsBeside (*firstAccentCell));
+
     if (resizer != nullptr && layout.resizer.has_value())
     {
         resizer->setBounds (*layout.resizer);

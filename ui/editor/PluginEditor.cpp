@@ -549,8 +549,12 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
         rebuildInterfaceRequest.store (false);
     }
 
-    // The sounds a loaded state could not load, as one message over the interface that now shows the state.
-    // The standalone program reads its state before its window exists, so the report waited for this tick.
+    // The sounds loading in the background (a session's, or all after a change of the device's rate), counted.
+    soundLoadStatus.show (processor.rateConverter.getProgress());
+
+    // The sounds a loaded state could not load, as one message over the interface that now shows the state, once
+    // they have all been tried. The standalone program reads its state before its window exists, so the report
+    // waited for this tick.
     processor.soundLoadReport.showPendingReport();
 
     // What this tick served may have raised more (a refresh asks for the pattern label): checked again.

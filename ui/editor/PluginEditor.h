@@ -4,6 +4,7 @@
 #include "ui/controls/TrackControls.h"
 #include "ui/lookandfeel/PKVT1LookAndFeel.h"
 #include "ui/painters/SkinPaintCache.h"
+#include "ui/sounds/SoundLoadStatus.h"
 #include "ui/stepgrid/CellPictureCache.h"
 #include "ui/stepgrid/PKVT1Button.h"
 #include "ui/windows/PComponent.h"
@@ -181,6 +182,7 @@ public:
     juce::Label menuLine1, menuLine2;
     juce::Image backgroundCache;
     juce::Label overlayLabel;
+    SoundLoadStatus soundLoadStatus; // while sounds load in the background
     std::unique_ptr<PKVT1LookAndFeel> lookAndFeel;
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<juce::ResizableCornerComponent> resizer;
