@@ -309,8 +309,9 @@ pattern_menu "$import_item" "$import_title"
 chooser_cancel "$import_title"
 
 expected_patterns="p1.PKVT0Pattern p2.PKVT0Pattern p3.PKVT0Pattern p4.PKVT0Pattern"
-found=$(cd "$patterns" && ls | grep -v '^Default' | tr '\n' ' ' | sed 's/ $//')
+found=$(cd "$patterns" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//')
 echo "patterns written: $found"
+[ "$found" = "$expected_patterns" ] || fail "the patterns folder holds other files than $expected_patterns"
 
 # ---- Sound maps, from track 1's sound panel: Import (187, 375) and Export (283, 375), 80 x 24 each.
 click_editor $((sound_x + sound_w / 2)) $((sound_y + sound_h / 2)) window_shown "Sound Settings" \
@@ -343,14 +344,17 @@ export_map kick2.pkvt1soundmap
 [ -s "$maps/kick2.PKVT1SoundMap" ] || fail "\"kick2.pkvt1soundmap\" did not write kick2.PKVT1SoundMap"
 [ ! -e "$maps/kick2.pkvt1soundmap" ] || fail "a single map was written under an extension in another case"
 cmp -s "$maps/kick.PKVT1SoundMap" "$maps/kick2.PKVT1SoundMap" || fail "two exports of one track's map differ"
-grep -q "Kick.wav" "$maps/kick.PKVT1SoundMap" || fail "the exported map does not hold the imported kit's kick"
+# The map holds the kit's kick (its packed sound data: tens of kilobytes), not an empty track's few bytes.
+[ "$(stat -c %s "$maps/kick.PKVT1SoundMap")" -gt 10000 ] || fail "the exported map does not hold the imported kit's kick"
 
 read -r _ _ _ panel_window_w panel_window_h < <(window_line "Sound Settings" 100)
 click_in_until "Sound Settings" 100 "" $((panel_window_w / 2)) $((panel_window_h - 45)) window_gone "Sound Settings" \
     || fail "the sound panel did not close"
 
-maps_found=$(cd "$maps" && ls | tr '\n' ' ' | sed 's/ $//')
+maps_found=$(cd "$maps" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//')
 echo "sound maps: $maps_found"
+[ "$maps_found" = "Pelox Kit.PKVT1MultiSoundMap kick.PKVT1SoundMap kick2.PKVT1SoundMap" ] \
+    || fail "the sound maps folder holds other files than the bundled kit and the two exports"
 
 quit_program "$close_window" "$pid" "$home/program.log"
 pid=
