@@ -347,9 +347,10 @@ cmp -s "$maps/kick.PKVT1SoundMap" "$maps/kick2.PKVT1SoundMap" || fail "two expor
 # The map holds the kit's kick (its packed sound data: tens of kilobytes), not an empty track's few bytes.
 [ "$(stat -c %s "$maps/kick.PKVT1SoundMap")" -gt 10000 ] || fail "the exported map does not hold the imported kit's kick"
 
-read -r _ _ _ panel_window_w panel_window_h < <(window_line "Sound Settings" 100)
-click_in_until "Sound Settings" 100 "" $((panel_window_w / 2)) $((panel_window_h - 45)) window_gone "Sound Settings" \
-    || fail "the sound panel did not close"
+# The panel closed by a close request (its Close button, at its bottom, can lie below the screen's edge once a
+# window manager has moved the panel).
+"$close_window" "Sound Settings" || fail "no sound panel to close"
+wait_until 30 window_gone "Sound Settings" || fail "the sound panel did not close"
 
 maps_found=$(cd "$maps" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//')
 echo "sound maps: $maps_found"
