@@ -231,7 +231,12 @@ pattern_menu() {
     read -r mx my < <(menu_item "$1") || true
     [ -n "$my" ] || fail "no item $1 in the pattern menu"
     move_pointer "$mx" "$my"
-    xdotool click 1
+    # A click that reaches the menu before it takes clicks leaves it open: clicked again while it stays open.
+    for _ in 1 2 3; do
+        xdotool click 1
+        wait_until 10 window_shown "$2" && return 0
+        window_shown menu || break
+    done
     wait_until 30 window_shown "$2" || fail "the pattern menu's item $1 did not open \"$2\""
 }
 import_item=5 export_item=6
