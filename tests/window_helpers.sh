@@ -5,6 +5,10 @@
 set -o errtrace
 trap 'echo "stopped: \"$BASH_COMMAND\" failed with status $? (${BASH_SOURCE[0]##*/}, line $LINENO)" >&2' ERR
 
+# The program shows the framework's own file choosers in every test that does not ask for the system's: where the
+# system's (zenity) is installed it would take their place, and the tests drive the framework's by its layout.
+export PELOX_FILE_CHOOSER=framework
+
 # window_tree: the window tree as "xwininfo -root -tree" prints it. Windows come and go while the tree is walked,
 # and one that vanishes midway makes xwininfo fail: what it printed up to then is the answer, never a failure.
 # Readers take the whole tree as a string, so none of them can stop xwininfo halfway with a closed pipe either.

@@ -1,8 +1,11 @@
 #include "engine/platform/Notifier.h"
 
 #include "engine/platform/BackgroundJob.h"
+#include "engine/platform/SystemFileChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -29,6 +32,86 @@ namespace
         }
 
         return juce::MessageBoxIconType::NoIcon;
+    }
+
+    /** The framework's dialog box; a close request from the window manager cancels it as its Cancel button does
+        (the framework's own box ignores the request: a resizable window does nothing with it). */
+    class ClosableFileChooserDialogBox final : public juce::FileChooserDialogBox
+    {
+    public:
+        using FileChooserDialogBox::FileChooserDialogBox;
+
+        void userTriedToCloseWindow() override { exitModalState (0); }
+    };
+
+    // The flags the framework's FileChooser gives its browser for each kind of chooser.
+    constexpr int folderFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                              juce::FileBrowserComponent::warnAboutOverwriting;
+
+    /** Where a chooser starts when it is given no place: the home folder, where the system's choosers start too
+        (the framework's browser would start in the folder the program was started from). */
+    juce::File startOrHome (const juce::File& start)
+    {
+        return start == juce::File() ? juce::File::getSpecialLocation (juce::File::userHomeDirectory) : start;
+    }
+
+    /** The framework's own chooser, shown modally as its FileChooser shows it: the chosen file or folder, or a
+        default File when the chooser was cancelled. */
+    juce::File runFrameworkChooser (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                                    int flags, juce::FilePreviewComponent* preview)
+    {
+        const bool selectsFiles = (flags & juce::FileBrowserComponent::canSelectFiles) != 0;
+        const bool selectsFolders = (flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+        juce::WildcardFileFilter filter (selectsFiles ? patterns : juce::String(),
+                                         selectsFolders ? "*" : juce::String(), {});
+        juce::FileBrowserComponent browser (flags, startOrHome (start), &filter, preview);
+        auto dialog = Notifier::makeFileChooserDialogBox (
+            title, browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
+            browser.findColour (juce::AlertWindow::backgroundColourId));
+        const bool chosen = dialog->show();
+        return chosen && browser.getNumSelectedFiles() > 0 ? browser.getSelectedFile (0) : juce::File();
+    }
+
+    /** The system's chooser: zenity started in the given folder, or else (kdialog) the framework's FileChooser,
+        which changes the program's working folder; the program's own is put back afterwards. */
+    juce::File runSystemChooser (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                                 int flags, juce::FilePreviewComponent* preview)
+    {
+        if (SystemFileChooser::zenityIsTheSystemChooser())
+        {
+            // zenity stays above the window it belongs to.
+            if (auto* top = juce::TopLevelWindow::getActiveTopLevelWindow())
+                setenv ("WINDOWID",
+                        juce::String ((juce::uint64) (juce::pointer_sized_uint) top->getWindowHandle()).toRawUTF8(), 1);
+
+            const auto kind = flags == folderFlags ? SystemFileChooser::Kind::folder
+                              : flags == openFlags ? SystemFileChooser::Kind::fileToOpen
+                                                   : SystemFileChooser::Kind::fileToSave;
+            return SystemFileChooser::runZenity (kind, title, start, patterns);
+        }
+
+        const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+        juce::FileChooser chooser (title, start, patterns, true);
+        bool chosen = false;
+
+        if (flags == folderFlags)
+            chosen = chooser.browseForDirectory();
+        else if (flags == openFlags)
+            chosen = chooser.browseForFileToOpen (preview);
+        else
+            chosen = chooser.browseForFileToSave (true);
+
+        workingFolder.setAsCurrentWorkingDirectory();
+        return chosen ? chooser.getResult() : juce::File();
+    }
+
+    juce::File runChooser (const juce::String& title, const juce::File& start, const juce::String& patterns, int flags,
+                           juce::FilePreviewComponent* preview)
+    {
+        return Notifier::usesSystemChooser() ? runSystemChooser (title, start, patterns, flags, preview)
+                                             : runFrameworkChooser (title, start, patterns, flags, preview);
     }
 
     /** The framework's synchronous modal calls. */
@@ -62,22 +145,19 @@ namespace
 
         juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override
         {
-            juce::FileChooser chooser (title, initialFolder);
-            return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
+            return runChooser (title, initialFolder, {}, folderFlags, nullptr);
         }
 
         juce::File chooseFileToOpen (const juce::String& title, const juce::File& initialFolder,
                                      const juce::String& patterns, juce::FilePreviewComponent* preview) override
         {
-            juce::FileChooser chooser (title, initialFolder, patterns);
-            return chooser.browseForFileToOpen (preview) ? chooser.getResult() : juce::File();
+            return runChooser (title, initialFolder, patterns, openFlags, preview);
         }
 
         juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
                                      const juce::String& patterns) override
         {
-            juce::FileChooser chooser (title, initialFile, patterns);
-            return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+            return runChooser (title, initialFile, patterns, saveFlags, nullptr);
         }
 
         juce::File runFileBrowser (juce::FileChooserDialogBox& dialog, juce::FileBrowserComponent& browser,
@@ -108,6 +188,22 @@ void Notifier::ModalSeam::runProgress (juce::AlertWindow&, BackgroundJob& job)
 
     while (! job.isFinished())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (dispatchMilliseconds);
+}
+
+bool Notifier::usesSystemChooser()
+{
+    static const bool frameworkAsked =
+        juce::SystemStats::getEnvironmentVariable ("PELOX_FILE_CHOOSER", {}) == "framework";
+    return ! frameworkAsked && juce::FileChooser::isPlatformDialogAvailable();
+}
+
+std::unique_ptr<juce::FileChooserDialogBox> Notifier::makeFileChooserDialogBox (const juce::String& title,
+                                                                                juce::FileBrowserComponent& browser,
+                                                                                bool warnAboutOverwriting,
+                                                                                juce::Colour background)
+{
+    return std::make_unique<ClosableFileChooserDialogBox> (title, juce::String(), browser, warnAboutOverwriting,
+                                                           background, nullptr);
 }
 
 void Notifier::showMessageBox (Icon icon, const juce::String& title, const juce::String& text)

@@ -3,12 +3,14 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 class BackgroundJob;
 
 namespace juce
 {
     class AlertWindow;
+    class Colour;
     class ComboBox;
     class FileBrowserComponent;
     class FileChooserDialogBox;
@@ -101,6 +103,18 @@ namespace Notifier
             a test's seam may press Cancel meanwhile. */
         virtual void runProgress (juce::AlertWindow& window, BackgroundJob& job);
     };
+
+    /** Whether the real seam's choosers are the system's (zenity, or kdialog on KDE, where the framework finds one)
+        rather than the framework's own dialog. The environment variable PELOX_FILE_CHOOSER=framework asks for the
+        framework's own dialog even where the system has one, so that either can be used and tested on purpose. */
+    bool usesSystemChooser();
+
+    /** The framework's file chooser dialog box around browser, as the real seam shows it: a close request from the
+        window manager (its title bar's close button) cancels it at once, as its Cancel button and Escape do. */
+    std::unique_ptr<juce::FileChooserDialogBox> makeFileChooserDialogBox (const juce::String& title,
+                                                                          juce::FileBrowserComponent& browser,
+                                                                          bool warnAboutOverwriting,
+                                                                          juce::Colour background);
 
     /** The installed seam, or the real one. */
     ModalSeam& seam();

@@ -158,7 +158,9 @@ void PeloxKvt1AudioProcessorEditor::browseForSound (int track, bool insert)
                                                 juce::FileBrowserComponent::canSelectFiles,
                                             folderOf (startFolder), &filter, &preview);
         ComboBoxCloseItem::attachAll (browser); // its folder box
-        juce::FileChooserDialogBox dialog ({}, {}, browser, false, processor.skin.fileBrowserColour, nullptr);
+        const auto dialogBox =
+            Notifier::makeFileChooserDialogBox ({}, browser, false, processor.skin.fileBrowserColour);
+        auto& dialog = *dialogBox;
         // A title for the window manager only: the dialog box's content keeps its empty heading.
         dialog.setName (insert ? insertSoundTitle : replaceSoundTitle);
         dialog.setLookAndFeel (lookAndFeel.get());

@@ -1,0 +1,100 @@
+// zenity run as the program's file chooser, started in the folder the program names. [message thread]
+
+#include "engine/platform/SystemFileChooser.h"
+
+#include <juce_events/juce_events.h>
+
+#include <unistd.h>
+
+namespace
+{
+    /** Whether an executable of that name is in one of the PATH's folders. */
+    bool isOnPath (const juce::String& name)
+    {
+        for (const auto& folder :
+             juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        {
+            if (folder.isEmpty())
+                continue;
+
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile (name);
+
+            if (file.existsAsFile() && access (file.getFullPathName().toRawUTF8(), X_OK) == 0)
+                return true;
+        }
+
+        return false;
+    }
+
+    // How often the message loop checks whether zenity has ended (ms), as the framework's own chooser does.
+    constexpr int pollMilliseconds = 20;
+    // How long zenity is given to end once its output is read (ms).
+    constexpr int endTimeoutMilliseconds = 60 * 1000;
+} // namespace
+
+bool SystemFileChooser::zenityIsTheSystemChooser()
+{
+    const bool kdeSession =
+        juce::SystemStats::getEnvironmentVariable ("KDE_FULL_SESSION", {}).equalsIgnoreCase ("true");
+    return isOnPath ("zenity") && ! (kdeSession && isOnPath ("kdialog"));
+}
+
+juce::StringArray SystemFileChooser::zenityArguments (Kind kind, const juce::String& title, const juce::File& start,
+                                                      const juce::String& patterns)
+{
+    juce::StringArray args { "zenity", "--file-selection" };
+
+    if (title.isNotEmpty())
+        args.add ("--title=" + title);
+
+    if (kind == Kind::folder)
+        args.add ("--directory");
+
+    if (kind == Kind::fileToSave)
+        args.addArray ({ "--save", "--confirm-overwrite" });
+
+    if (kind != Kind::folder && patterns.isNotEmpty() && patterns != "*" && patterns != "*.*")
+        args.add ("--file-filter=" + juce::StringArray::fromTokens (patterns, ";,|", "\"").joinIntoString (" "));
+
+    // zenity opens the folder of the name it is given; a name that ends in a separator names the folder alone.
+    const auto folderName = [] (const juce::File& folder)
+    { return juce::File::addTrailingSeparator (folder.getFullPathName()); };
+
+    if (start == juce::File() || ! start.getParentDirectory().isDirectory())
+        args.add ("--filename=" + folderName (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+    else if (start.isDirectory())
+        args.add ("--filename=" + folderName (start));
+    else if (kind == Kind::fileToSave)
+        args.add ("--filename=" + start.getFullPathName());
+    else
+        args.add ("--filename=" + folderName (start.getParentDirectory()));
+
+    return args;
+}
+
+juce::File SystemFileChooser::runZenity (Kind kind, const juce::String& title, const juce::File& start,
+                                         const juce::String& patterns)
+{
+    juce::ChildProcess zenity;
+
+    if (! zenity.start (zenityArguments (kind, title, start, patterns), juce::ChildProcess::wantStdOut))
+        return {};
+
+    while (zenity.isRunning())
+    {
+        // The program is quitting: the chooser goes with it, answering nothing.
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (pollMilliseconds))
+        {
+            zenity.kill();
+            return {};
+        }
+    }
+
+    const auto output = zenity.readAllProcessOutput().trim();
+    zenity.waitForProcessToFinish (endTimeoutMilliseconds);
+
+    if (zenity.getExitCode() != 0 || output.isEmpty() || ! juce::File::isAbsolutePath (output))
+        return {};
+
+    return juce::File (output);
+}
