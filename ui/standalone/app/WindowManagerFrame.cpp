@@ -78,10 +78,11 @@ std::optional<WindowManagerFrame::Framed> WindowManagerFrame::findFrame (juce::C
 {
     auto* peer = window.getPeer();
 
-    if (peer == nullptr)
+    // A window with a native title bar is placed by its own code, which knows its frame (the flash windows keep
+    // the places saved with the session); a manager that publishes its frame sizes tells the framework.
+    if (peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0)
         return {};
 
-    // A manager that publishes its frame sizes tells the framework, which then places the window by its frame.
     if (const auto known = peer->getFrameSizeIfPresent(); known && ! known->isEmpty())
         return {};
 
