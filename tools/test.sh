@@ -1,29 +1,71 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test. Every fuzz target first runs for a short time, so the
-# fuzzers keep building and the readers keep surviving their seeds; the concurrency tests run under
-# ThreadSanitizer; then CTest runs the tests. Tests that need a display run under xvfb-run by themselves (see
-# tests/CMakeLists.txt); everything else runs headless.
+# Installs what is missing, builds and runs every test: CTest runs the tests of the Release build (tests that
+# need a display run under xvfb-run by themselves, see tests/CMakeLists.txt; everything else runs headless), the
+# concurrency tests run under ThreadSanitizer, and every fuzz target runs for a short time, so the fuzzers keep
+# building and the readers keep surviving their seeds.
+#
+# What can share the machine does: the fuzzing and ThreadSanitizer builds need nothing from the Release build, so
+# they compile in the background at the idle CPU priority (SCHED_IDLE) while the Release build and CTest run;
+# they take only the time the foreground leaves unused, so the tests' timing is what it would be alone. The
+# ThreadSanitizer tests and the fuzz targets, which measure time themselves, run after CTest with the machine to
+# themselves. Every part's status decides the command's. PELOX_TEST_SERIAL=1 runs the parts one after another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-dependencies.sh
-tools/build.sh
 
-fuzz_status=0
-tools/run-fuzzers.sh "${PELOX_FUZZ_SECONDS:-30}" || fuzz_status=$?
+serial="${PELOX_TEST_SERIAL:-0}"
+sanitizer_log=build/sanitizer-builds.log
+sanitizer_pid=
+if [ "$serial" != 1 ]; then
+    # The background builds' output goes to a log, shown if they fail.
+    mkdir -p build
+    chrt --idle 0 bash -c 'tools/run-fuzzers.sh --build-only && tools/run-tsan.sh --build-only' \
+        > "$sanitizer_log" 2>&1 &
+    sanitizer_pid=$!
+fi
 
-tsan_status=0
-tools/run-tsan.sh || tsan_status=$?
+build_status=0
+tools/build.sh || build_status=$?
 
 test_status=0
-(cd build && ctest --output-on-failure -j "$(nproc)") || test_status=$?
+if [ "$build_status" -eq 0 ]; then
+    (cd build && ctest --output-on-failure -j "$(nproc)") || test_status=$?
+fi
 
-if [ "$fuzz_status" -ne 0 ]; then
-    echo "The fuzz targets failed (see above)." >&2
+sanitizer_build_status=0
+build_flag=
+if [ -n "$sanitizer_pid" ]; then
+    wait "$sanitizer_pid" || sanitizer_build_status=$?
+    if [ "$sanitizer_build_status" -ne 0 ]; then
+        cat "$sanitizer_log"
+        echo "The fuzzing or ThreadSanitizer build failed (see above)." >&2
+    fi
+    build_flag=--no-build
+fi
+
+tsan_status=0
+fuzz_status=0
+if [ "$sanitizer_build_status" -eq 0 ]; then
+    tools/run-tsan.sh $build_flag || tsan_status=$?
+    tools/run-fuzzers.sh $build_flag "${PELOX_FUZZ_SECONDS:-30}" || fuzz_status=$?
+fi
+
+if [ "$build_status" -ne 0 ]; then
+    echo "The Release build failed (see above)." >&2
+fi
+
+if [ "$test_status" -ne 0 ]; then
+    echo "CTest failed (see above)." >&2
 fi
 
 if [ "$tsan_status" -ne 0 ]; then
     echo "The concurrency tests failed under ThreadSanitizer (see above)." >&2
 fi
 
-[ "$fuzz_status" -eq 0 ] && [ "$tsan_status" -eq 0 ] && [ "$test_status" -eq 0 ]
+if [ "$fuzz_status" -ne 0 ]; then
+    echo "The fuzz targets failed (see above)." >&2
+fi
+
+[ "$build_status" -eq 0 ] && [ "$test_status" -eq 0 ] && [ "$sanitizer_build_status" -eq 0 ] \
+    && [ "$tsan_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]
