@@ -235,3 +235,31 @@ TEST (SoundLoadStatusText, CountsTheSoundBeingReadAndNamesItsFile)
     for (const auto& c : cases)
         EXPECT_EQ (SoundLoadStatus::textFor (c.progress), c.text) << c.progress.done << " of " << c.progress.total;
 }
+
+// A session naming a sound file that is gone, or a file no format reads, says so once, naming each file, after the
+// sounds have loaded; the sounds that did load play.
+TEST_F (SessionLoad, AFileThatIsGoneOrNoAudioIsToldOnce)
+{
+    editor = std::make_unique<PeloxKvt1AudioProcessorEditor> (*harness);
+    editor->timerCallback();
+
+    auto files = writeFiles (1);
+    const auto gone = scratch.folder.getChildFile ("gone.wav");
+    const auto text = scratch.folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("not a sound"));
+    files.push_back (gone);
+    files.push_back (text);
+    load (SessionSoundFixtures::stateNaming (files, 1));
+
+    const auto steps = runUntilLoaded();
+    ASSERT_FALSE (steps.empty());
+    EXPECT_EQ (steps.back().progress.done, 3);
+    ASSERT_EQ (recorder.messages.size(), 1u);
+    EXPECT_EQ (recorder.messages[0].title, "Error Loading File");
+    const auto lines = juce::StringArray::fromLines (recorder.messages[0].text);
+    ASSERT_EQ (lines.size(), 3);
+    EXPECT_EQ (lines[0], "2 sound files of the session did not load:");
+    EXPECT_EQ (lines[1], gone.getFullPathName() + ": The file does not exist.");
+    EXPECT_EQ (lines[2], text.getFullPathName() + ": The file is not an audio file the program can read.");
+    EXPECT_EQ (playingSounds(), 1);
+}

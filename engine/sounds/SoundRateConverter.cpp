@@ -137,6 +137,13 @@ private:
                 result.stamp = scratch.sourceFile;
                 result.outcome = Outcome::made;
             }
+            else if (! report.hasFailedWhileCollecting (job.file.getFullPathName()) && ! job.stamp.isValid())
+            {
+                // A session's sound whose file is gone, or is no audio file, would otherwise stay silent unsaid.
+                report.add ({ job.file.getFullPathName(), "Error Loading File",
+                              job.file.existsAsFile() ? "The file is not an audio file the program can read."
+                                                      : "The file does not exist." });
+            }
         }
         else
         {
