@@ -234,6 +234,7 @@ namespace
     void loadState (PeloxKvt1AudioProcessor& processor, const juce::MemoryBlock& state)
     {
         processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.rateConverter.finishAll(); // the files load off the message thread: timed to the last
         renderOneBlock (processor);
     }
 

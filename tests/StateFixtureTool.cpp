@@ -477,6 +477,11 @@ namespace
         if (! loadSavedState (settingsFile, harness))
             return 1;
 
+        // The files the session names load off the message thread: wait for them, telling what did not load.
+        const Notifier::ScopedHandler toStderr ([] (Notifier::Icon, const juce::String& title, const juce::String& text) {
+            std::cerr << title << ": " << text << std::endl;
+        });
+        harness->rateConverter.finishAll();
         harness->waitForSoundRequests(); // the loaded sounds' hand-overs
 
         for (int track = 0; track < EngineLimits::numTracks; ++track)

@@ -581,6 +581,7 @@ namespace
         }
 
         processor.setStateInformation (sessionState.getData(), (int) sessionState.getSize());
+        processor.rateConverter.finishAll(); // the files the state names load off the message thread
         processor.waitForSoundRequests();
         int lags[2] = {};
 
