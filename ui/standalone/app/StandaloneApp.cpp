@@ -10,7 +10,7 @@
 // - A second program started on the same settings file says so and saves nothing: the first one's work stays.
 // - The session is also written to a recovery file once a minute when it changed, so an ending no program can
 //   catch loses at most that minute; the next start restores it and says so.
-// - Under a window manager that does not publish its frame sizes, every window keeps its place.
+// - Under a window manager that does not publish its frame sizes, the window keeps its place.
 // - A window uncovered by a list, menu or dialog that closed is painted again at once (QueuedWindowEvents).
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -27,7 +27,6 @@
 #include "ui/standalone/SessionRecovery.h"
 #include "ui/standalone/SessionLock.h"
 #include "ui/standalone/app/WindowManagerFrame.h"
-#include "ui/standalone/app/WindowPlaceKeeper.h"
 #include "ui/windows/QueuedWindowEvents.h"
 
 #include <chrono>
@@ -116,6 +115,12 @@ namespace
         std::function<void()> onFirstPaint;
 
         void closeButtonPressed() override { closeRequest(); }
+
+        void moved() override
+        {
+            juce::StandaloneFilterWindow::moved();
+            frame.moved (*this);
+        }
 
         void resized() override
         {
@@ -321,8 +326,6 @@ public:
                 std::cerr << pelox->registryProblem << std::endl;
         }
 
-        // Its place is the saved one (or the centre of the display), which a window manager may not keep.
-        placeKeeper.watch (*mainWindow);
         mainWindow->onFirstPaint = [this] { afterFirstPaint(); };
         mainWindow->setVisible (true);
 
@@ -554,10 +557,8 @@ private:
             else
                 holder->saveAudioDeviceState();
 
-            // Where it was put: a window manager may be showing it elsewhere for a moment.
-            const auto place = placeKeeper.placeOf (*mainWindow);
-            settings->setValue ("windowX", place.x);
-            settings->setValue ("windowY", place.y);
+            settings->setValue ("windowX", mainWindow->getX());
+            settings->setValue ("windowY", mainWindow->getY());
         }
 
         recoveryTimer.stopTimer();
@@ -660,7 +661,6 @@ private:
     std::unique_ptr<LargeSessionLoad> largeSessionLoad;
     bool deviceDeferred = true;
     bool quitting = false;
-    WindowPlaceKeeper placeKeeper;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

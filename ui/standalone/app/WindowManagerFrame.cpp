@@ -66,27 +66,17 @@ WindowManagerFrame::~WindowManagerFrame()
         XCloseDisplay (static_cast<Display*> (display));
 }
 
-void* WindowManagerFrame::openDisplay()
-{
-    if (display == nullptr)
-        display = XOpenDisplay (nullptr);
-
-    return display;
-}
-
 std::optional<WindowManagerFrame::Framed> WindowManagerFrame::findFrame (juce::Component& window)
 {
     auto* peer = window.getPeer();
 
-    // A window with a native title bar is placed by its own code, which knows its frame (the flash windows keep
-    // the places saved with the session); a manager that publishes its frame sizes tells the framework.
     if (peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0)
-        return {};
+        return {}; // a native title bar: the framework knows its frame
 
-    if (const auto known = peer->getFrameSizeIfPresent(); known && ! known->isEmpty())
-        return {};
+    if (display == nullptr)
+        display = XOpenDisplay (nullptr);
 
-    auto* x = static_cast<Display*> (openDisplay());
+    auto* x = static_cast<Display*> (display);
 
     if (x == nullptr)
         return {};
@@ -103,7 +93,6 @@ std::optional<WindowManagerFrame::Framed> WindowManagerFrame::findFrame (juce::C
         return {};
 
     framed.innerOffset = ownCorner - frameCorner;
-    framed.outerOffset = ownCorner - framed.outer.getPosition();
 
     if (const auto scale = peer->getPlatformScaleFactor(); scale > 0.0)
         framed.scale = scale;
@@ -133,37 +122,47 @@ std::optional<juce::BorderSize<int>> WindowManagerFrame::measureFrame (juce::Com
                                   toLogical (bottom, framed->scale), toLogical (right, framed->scale));
 }
 
-std::optional<WindowManagerFrame::Offsets> WindowManagerFrame::measureOffsets (juce::Component& window)
+std::optional<juce::Point<int>> WindowManagerFrame::measureFrameOffset (juce::Component& window)
 {
     const auto framed = findFrame (window);
 
     if (! framed.has_value())
         return {};
 
-    const auto logical = [scale = framed->scale] (juce::Point<int> physical)
-    { return juce::Point<int> (toLogical (physical.x, scale), toLogical (physical.y, scale)); };
-    const Offsets offsets { logical (framed->innerOffset), logical (framed->outerOffset) };
+    const auto corner = framed->innerOffset;
+    const juce::Point<int> offset (toLogical (corner.x, framed->scale), toLogical (corner.y, framed->scale));
 
-    if (offsets.inner.x < 0 || offsets.inner.y < 0 || offsets.outer.isOrigin())
+    if (offset.x < 0 || offset.y < 0 || offset.isOrigin())
         return {};
 
-    return offsets;
+    return offset;
 }
 
-std::optional<juce::Point<int>> WindowManagerFrame::measurePosition (juce::Component& window)
+void WindowManagerFrame::moved (juce::Component& window)
 {
-    auto* peer = window.getPeer();
-    auto* x = peer != nullptr ? static_cast<Display*> (openDisplay()) : nullptr;
+    const auto position = window.getPosition();
 
-    if (x == nullptr)
-        return {};
+    if (correctingTo.has_value())
+    {
+        // The framework reports the position asked for at once, and the one the manager gives later.
+        if (position == *correctingTo)
+        {
+            lastPosition = position;
+            correctingTo.reset();
+        }
 
-    const auto native = (Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
-    juce::Point<int> corner;
+        return;
+    }
 
-    if (! readInnerCorner (x, native, corner))
-        return {};
+    if (lastPosition.has_value() && position != *lastPosition)
+    {
+        if (const auto offset = measureFrameOffset (window); offset.has_value() && position - *lastPosition == *offset)
+        {
+            correctingTo = *lastPosition;
+            window.setTopLeftPosition (*lastPosition - *offset);
+            return;
+        }
+    }
 
-    const auto scale = peer->getPlatformScaleFactor() > 0.0 ? peer->getPlatformScaleFactor() : 1.0;
-    return juce::Point<int> (toLogical (corner.x, scale), toLogical (corner.y, scale));
+    lastPosition = position;
 }
