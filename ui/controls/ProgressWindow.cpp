@@ -16,6 +16,16 @@ ProgressWindow::ProgressWindow (const juce::String& title, const juce::String& m
 {
     DialogTitle::addTitledText (*this, title, message, lookAndFeel);
     addProgressBarComponent (shownProgress);
+
+    // The bar's track shows against the window in every skin: the window's text colour, faint; the part done
+    // in the blue of the window's sound loading bar.
+    for (auto* child : getChildren())
+        if (auto* bar = dynamic_cast<juce::ProgressBar*> (child))
+        {
+            bar->setColour (juce::ProgressBar::backgroundColourId,
+                            findColour (juce::AlertWindow::textColourId).withAlpha (0.2f));
+            bar->setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff3a5fcd));
+        }
     itemLabel.setSize (itemWidth, itemHeight);
     itemLabel.setJustificationType (juce::Justification::centredLeft);
     itemLabel.setMinimumHorizontalScale (1.0f);
