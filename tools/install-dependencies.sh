@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config ccache
     juce-modules-source libflac-dev libvorbis-dev libogg-dev
     libgtest-dev
-    xvfb xauth x11-utils twm xdotool imagemagick fonts-dejavu-core
+    xvfb xauth x11-utils twm openbox xdotool imagemagick fonts-dejavu-core
     zenity # the desktops' file chooser, which the program shows where it is installed
     libjack-jackd2-dev jackd2 jack-capture
     clang-14 libclang-rt-14-dev
