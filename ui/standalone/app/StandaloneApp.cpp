@@ -27,6 +27,7 @@
 #include "ui/standalone/SessionRecovery.h"
 #include "ui/standalone/SessionLock.h"
 #include "ui/standalone/app/WindowManagerFrame.h"
+#include "ui/windows/DisplayFrameRate.h"
 #include "ui/windows/QueuedWindowEvents.h"
 
 #include <chrono>
@@ -311,6 +312,9 @@ public:
             largeSession = settings->getValue (HostSettingsFile::sessionKey);
             settings->getAllProperties().remove (HostSettingsFile::sessionKey);
         }
+
+        // Every window's frames at the display's rate, which a virtual display does not report.
+        DisplayFrameRate::assumeWhereUnreported();
 
         {
             const JackServerHidden noScanYet;
