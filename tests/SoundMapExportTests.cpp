@@ -2,6 +2,7 @@
 // progress reaches the end, Cancel leaves nothing behind and the file of the same name as it was, and a failure
 // is told once with the file and the reason.
 
+#include "EditorFixture.h"
 #include "ProcessorHarness.h"
 #include "ScriptedModalSeam.h"
 #include "SoundTestHelpers.h"
@@ -386,4 +387,52 @@ TEST (SoundMapDialogs, WhileTheSoundsAreHeldARateChangePutsInNothing)
     harness->rateConverter.finishAll();
     EXPECT_EQ (sound.sampleRate, 48000.0f) << "released, the sound is made at the new rate";
     EXPECT_EQ (sound.newestSamples().getNumSamples(), 4800);
+}
+
+TEST (SoundMapDialogs, TheProgressPercentageReadsOverBothPartsOfTheBarInBothLooks)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    for (int skinVersion : { 1, 2 })
+    {
+        LoadedEditor loaded (skinVersion);
+        auto* lookAndFeel = loaded.editor->lookAndFeel.get();
+
+        // Far enough along that the percentage lies wholly over the part done, or wholly over the rest.
+        for (double progress : { 0.1, 0.9 })
+        {
+            SCOPED_TRACE ("skin version " + juce::String (skinVersion) + ", progress " + juce::String (progress));
+            BackgroundJob job ("test job", [] (BackgroundJob&) {});
+            job.setProgress (progress);
+            ProgressWindow window ("Exporting Sound Map", "kit.PKVT1MultiSoundMap", job, lookAndFeel);
+            window.setLookAndFeel (lookAndFeel);
+            window.follow();
+
+            juce::ProgressBar* bar = nullptr;
+
+            for (auto* child : window.getChildren())
+                if (auto* found = dynamic_cast<juce::ProgressBar*> (child))
+                    bar = found;
+
+            ASSERT_NE (bar, nullptr);
+
+            // The bar moves towards the progress in steps of its own timer.
+            dispatchFor (1600);
+            const auto picture = window.createComponentSnapshot (bar->getBoundsInParent());
+            window.setLookAndFeel (nullptr);
+
+            // The percentage is centred: its pixels against those of the bar beside it, on the same side.
+            const int width = picture.getWidth(), height = picture.getHeight();
+            const float besideText =
+                picture.getPixelAt (progress < 0.5 ? width * 3 / 4 : width / 4, height / 2).getPerceivedBrightness();
+            int standingOut = 0;
+
+            for (int y = height / 5; y < height * 4 / 5; ++y)
+                for (int x = width * 2 / 5; x < width * 3 / 5; ++x)
+                    if (std::abs (picture.getPixelAt (x, y).getPerceivedBrightness() - besideText) > 0.4f)
+                        ++standingOut;
+
+            EXPECT_GT (standingOut, 10) << "the percentage is faint against the bar";
+        }
+    }
 }
