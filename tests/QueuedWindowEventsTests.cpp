@@ -4,6 +4,7 @@
 
 #include "ScriptedModalSeam.h"
 
+#include "ui/windows/DisplayFrameRate.h"
 #include "ui/windows/QueuedWindowEvents.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ namespace
     constexpr int firstPaintTimeoutMs = 5000; // a loaded machine's X server and message loop
     constexpr int settleMs = 300;             // well past the last paint's completion event
     constexpr int repaintTimeoutMs = 1000;    // some sixty frames of the pump
+    constexpr int findWindowTimeoutMs = 4 * QueuedWindowEvents::findWindowIntervalMs;
 } // namespace
 
 TEST (QueuedWindowEventsDisplay, AWindowUncoveredByAClosedOneIsPaintedAgain)
@@ -61,8 +63,11 @@ TEST (QueuedWindowEventsDisplay, AWindowUncoveredByAClosedOneIsPaintedAgain)
     // waits for the server while it takes a window away, and the exposure of the window below arrives then: the
     // X library keeps it, and the connection has nothing more to read.
     QueuedWindowEvents queuedEvents;
+    EXPECT_FALSE (queuedEvents.isListening()) << "no window to listen to yet";
     CountedWindow below ({ 200, 200, 300, 200 }, juce::Colours::darkslategrey);
     ASSERT_TRUE (runUntil ([&] { return below.paints > 0; }, firstPaintTimeoutMs)) << "the window was never painted";
+    ASSERT_TRUE (runUntil ([&] { return queuedEvents.isListening(); }, findWindowTimeoutMs))
+        << "the look never found the window's frame callback";
 
     for (int closing = 0; closing < 3; ++closing)
     {
@@ -77,4 +82,28 @@ TEST (QueuedWindowEventsDisplay, AWindowUncoveredByAClosedOneIsPaintedAgain)
         EXPECT_TRUE (runUntil ([&] { return below.paints > 0; }, repaintTimeoutMs))
             << "the uncovered window was not painted again";
     }
+}
+
+TEST (QueuedWindowEventsDisplay, ADisplayWithoutARefreshRateIsTakenAtTheCommonRate)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    ASSERT_FALSE (displays.displays.isEmpty());
+    const auto reported = displays.displays;
+
+    // One display without a rate, as a virtual display has; any other keeps the rate it reports.
+    displays.displays.getReference (0).verticalFrequencyHz.reset();
+
+    if (displays.displays.size() > 1)
+        displays.displays.getReference (1).verticalFrequencyHz = 75.0;
+
+    DisplayFrameRate::assumeWhereUnreported();
+
+    EXPECT_EQ (displays.displays[0].verticalFrequencyHz, std::optional<double> (DisplayFrameRate::assumedHz));
+
+    if (displays.displays.size() > 1)
+        EXPECT_EQ (displays.displays[1].verticalFrequencyHz, std::optional<double> (75.0));
+
+    displays.displays = reported;
 }

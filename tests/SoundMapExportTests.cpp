@@ -2,6 +2,7 @@
 // progress reaches the end, Cancel leaves nothing behind and the file of the same name as it was, and a failure
 // is told once with the file and the reason.
 
+#include "EditorFixture.h"
 #include "ProcessorHarness.h"
 #include "ScriptedModalSeam.h"
 #include "SoundTestHelpers.h"
@@ -110,8 +111,10 @@ TEST (SoundMapDialogs, TheExportRunsOffTheMessageThreadAndItsProgressReachesTheE
             dispatchFor (5);
             shownProgress.push_back (window.getShownProgress());
 
-            // The program's sounds are replaced while the export writes: the file holds them as they were.
-            loaded.harness->sequencer.tracks[6].sounds.clear();
+            // The program's sounds are replaced while the export writes (once its copy of them is made and they
+            // are no longer held): the file holds them as they were.
+            if (! loaded.harness->isSoundDataHeld())
+                loaded.harness->sequencer.tracks[6].sounds.clear();
         }
 
         window.follow();
@@ -266,4 +269,170 @@ TEST (SoundMapDialogs, AFailedExportIsToldOnceWithTheFileAndTheReason)
     }
 
     readOnly.setReadOnly (false);
+}
+
+TEST (SoundMapDialogs, TheSoundsAreCopiedOnTheExportsThreadWhileTheWindowAnswers)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    // 64 MB of silence: a copy long enough to watch, written fast.
+    ScratchFolder folder;
+    ProcessorHarness harness;
+    harness->requestWaitIntervalMs = 1;
+    constexpr int frames = 1 << 21;
+
+    for (int track : { 0, 3, 5, 7 })
+        harness.addSound (track, ProcessorHarness::makeSound (2, frames, [] (int, int) { return 0.0f; })).path =
+            "/kit/silence" + juce::String (track) + ".wav";
+
+    juce::MemoryOutputStream expected;
+    ASSERT_TRUE (SoundMapFile::writeCompressed (expected, harness->sequencer.tracks, 0, 7));
+
+    ExportSeam seam;
+    seam.target = folder.folder.getChildFile ("kit.PKVT1MultiSoundMap");
+    bool heldAsTheWindowOpened = false;
+    int answeredWhileCopying = 0;
+
+    seam.whileRunning = [&] (ProgressWindow&, BackgroundJob& job)
+    {
+        heldAsTheWindowOpened = harness->isSoundDataHeld();
+
+        while (! job.isFinished())
+        {
+            // Answered after the first sound was copied and before the last one was: the copy is under way.
+            juce::MessageManager::callAsync (
+                [&answeredWhileCopying, &harness, &job]
+                { answeredWhileCopying += harness->isSoundDataHeld() && job.getProgress() > 0.0 ? 1 : 0; });
+            dispatchFor (1);
+        }
+    };
+
+    {
+        Notifier::ScopedSeam scoped (seam);
+        SoundMapCommands::exportSoundMap (*harness, 0, nullptr);
+    }
+
+    EXPECT_TRUE (heldAsTheWindowOpened) << "the sounds were released before the progress window opened";
+    EXPECT_GT (answeredWhileCopying, 0) << "the message thread answered nothing while the sounds were copied";
+    EXPECT_FALSE (harness->isSoundDataHeld()) << "the sounds are released once copied";
+    EXPECT_EQ (seam.messages, juce::StringArray ("OK|File Exported!"));
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (seam.target.loadFileAsData (written));
+    EXPECT_EQ (written, expected.getMemoryBlock());
+}
+
+TEST (SoundMapFile, TakingTheSettingsCopiesNoSampleDataAndTheCopyIsExact)
+{
+    ProcessorHarness harness;
+    auto& sound =
+        harness.addSound (2, ProcessorHarness::makeSound (2, 1000, [] (int c, int f) { return (float) (c + f); }));
+    sound.path = "/kit/ramp.wav";
+    sound.pan = 0.25f;
+
+    auto snapshot = SoundMapFile::takeSettings (harness->sequencer.tracks, 2, 2);
+    ASSERT_EQ (snapshot.tracks.size(), 1u);
+    ASSERT_EQ (snapshot.tracks[0].sounds.size(), 1u);
+    const auto dataBytes = snapshot.dataBytes();
+    EXPECT_EQ (snapshot.tracks[0].sounds[0].samples.getNumChannels(), 0) << "no sample data taken yet";
+
+    // The sound's data changes before the copy: the copy holds it as it is then.
+    sound.buffers[sound.activeBuffer].setSample (1, 999, -1.0f);
+    std::vector<juce::int64> told;
+    ASSERT_TRUE (SoundMapFile::copySamples (snapshot,
+                                            [&told] (juce::int64 bytes, const juce::String& item)
+                                            {
+                                                told.push_back (bytes);
+                                                EXPECT_EQ (item, "Track 3: ramp.wav");
+                                                return true;
+                                            }));
+
+    const auto& copied = snapshot.tracks[0].sounds[0];
+    EXPECT_EQ (copied.source, nullptr);
+    EXPECT_EQ (channelsOf (copied.samples), channelsOf (sound.activeSamples()));
+    EXPECT_EQ (snapshot.dataBytes(), dataBytes);
+    EXPECT_EQ (told, std::vector<juce::int64> { 2 * 1000 * 4 });
+
+    juce::MemoryOutputStream fromSnapshot, fromTracks;
+    ASSERT_TRUE (SoundMapFile::writeData (fromSnapshot, snapshot));
+    ASSERT_TRUE (SoundMapFile::writeData (fromTracks, harness->sequencer.tracks, 2, 2));
+    EXPECT_EQ (fromSnapshot.getMemoryBlock(), fromTracks.getMemoryBlock());
+
+    // A copy asked to stop stops after the sound it is at.
+    auto stopped = SoundMapFile::takeSettings (harness->sequencer.tracks, 2, 2);
+    EXPECT_FALSE (SoundMapFile::copySamples (stopped, [] (juce::int64, const juce::String&) { return false; }));
+}
+
+TEST (SoundMapDialogs, WhileTheSoundsAreHeldARateChangePutsInNothing)
+{
+    ProcessorHarness harness (44100.0);
+    auto& sound = harness.addSound (0, ProcessorHarness::makeSound (1, 4410, [] (int, int f) { return (float) f; }));
+    sound.sampleRate = 44100.0f;
+    harness->rateConverter.finishAll();
+
+    harness->holdSoundData();
+    harness->prepareToPlay (48000.0, 512);
+
+    for (int look = 0; look < 20; ++look)
+    {
+        harness->rateConverter.update();
+        juce::Thread::sleep (2);
+    }
+
+    EXPECT_EQ (sound.sampleRate, 44100.0f) << "a sound changed while it was held";
+    EXPECT_FALSE (sound.isSwapRequested());
+    EXPECT_EQ (sound.activeSamples().getNumSamples(), 4410);
+
+    harness->releaseSoundData();
+    harness->rateConverter.finishAll();
+    EXPECT_EQ (sound.sampleRate, 48000.0f) << "released, the sound is made at the new rate";
+    EXPECT_EQ (sound.newestSamples().getNumSamples(), 4800);
+}
+
+TEST (SoundMapDialogs, TheProgressPercentageReadsOverBothPartsOfTheBarInBothLooks)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    for (int skinVersion : { 1, 2 })
+    {
+        LoadedEditor loaded (skinVersion);
+        auto* lookAndFeel = loaded.editor->lookAndFeel.get();
+
+        // Far enough along that the percentage lies wholly over the part done, or wholly over the rest.
+        for (double progress : { 0.1, 0.9 })
+        {
+            SCOPED_TRACE ("skin version " + juce::String (skinVersion) + ", progress " + juce::String (progress));
+            BackgroundJob job ("test job", [] (BackgroundJob&) {});
+            job.setProgress (progress);
+            ProgressWindow window ("Exporting Sound Map", "kit.PKVT1MultiSoundMap", job, lookAndFeel);
+            window.setLookAndFeel (lookAndFeel);
+            window.follow();
+
+            juce::ProgressBar* bar = nullptr;
+
+            for (auto* child : window.getChildren())
+                if (auto* found = dynamic_cast<juce::ProgressBar*> (child))
+                    bar = found;
+
+            ASSERT_NE (bar, nullptr);
+
+            // The bar moves towards the progress in steps of its own timer.
+            dispatchFor (1600);
+            const auto picture = window.createComponentSnapshot (bar->getBoundsInParent());
+            window.setLookAndFeel (nullptr);
+
+            // The percentage is centred: its pixels against those of the bar beside it, on the same side.
+            const int width = picture.getWidth(), height = picture.getHeight();
+            const float besideText =
+                picture.getPixelAt (progress < 0.5 ? width * 3 / 4 : width / 4, height / 2).getPerceivedBrightness();
+            int standingOut = 0;
+
+            for (int y = height / 5; y < height * 4 / 5; ++y)
+                for (int x = width * 2 / 5; x < width * 3 / 5; ++x)
+                    if (std::abs (picture.getPixelAt (x, y).getPerceivedBrightness() - besideText) > 0.4f)
+                        ++standingOut;
+
+            EXPECT_GT (standingOut, 10) << "the percentage is faint against the bar";
+        }
+    }
 }

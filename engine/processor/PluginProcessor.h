@@ -151,6 +151,14 @@ public:
     /** True while a remove, clear-all, audition or buffer-swap request waits for the audio thread. */
     bool hasPendingSoundRequests() const noexcept;
 
+    /** While held, nothing the message thread does by itself (rate conversion, a session's sounds put in, a large
+        session applied) changes a sound list or a sound's data, so another thread may read them; that work waits
+        until the last hold is released. Commands the user gives are not held off: a reader holds while a modal
+        window keeps them away. [any thread] */
+    void holdSoundData() noexcept { soundDataHolds.fetch_add (1, std::memory_order_acq_rel); }
+    void releaseSoundData() noexcept { soundDataHolds.fetch_sub (1, std::memory_order_acq_rel); }
+    bool isSoundDataHeld() const noexcept { return soundDataHolds.load (std::memory_order_acquire) > 0; }
+
     /** Called by the editor when it is built and when it goes: the audio thread bumps the editor's request
         counters only while an editor exists, without asking the framework (which takes a lock). */
     void setEditorActive (bool isActive) noexcept { editorActive.store (isActive); }
@@ -285,6 +293,7 @@ private:
 
     std::atomic<bool> editorActive { false };
     std::atomic<bool> holdSoundLoads { false };
+    std::atomic<int> soundDataHolds { 0 };
 
 public:
     // Last, so that its work stops before anything it reads goes.

@@ -17,6 +17,19 @@ namespace
     constexpr int inputBufferBytes = 65536;
     constexpr int sampleChunkBytes = 1 << 20; // sample data grows by at most this much before it is read
 
+    /** Bytes of a sound's sample data in the layout: every channel's frames as 32-bit floats. */
+    juce::int64 sampleBytes (const SoundMapFile::Snapshot::Sound& sound)
+    {
+        const auto& samples = sound.data();
+        return (juce::int64) samples.getNumChannels() * samples.getNumSamples() * float32Bytes;
+    }
+
+    /** The sound a copy or a write is at, as the progress window shows it ("Track 3: kick.wav"). */
+    juce::String describe (const SoundMapFile::Snapshot::Track& track, const SoundMapFile::Snapshot::Sound& sound)
+    {
+        return "Track " + juce::String (track.index + 1) + ": " + sound.path.fromLastOccurrenceOf ("/", false, false);
+    }
+
     const juce::String damagedText { "The file is damaged or incomplete." };
     const juce::String notReadableText { "The file cannot be read." };
     const juce::String tooManyRecordsText { "The file holds more records than a sound map may hold." };
@@ -447,8 +460,7 @@ namespace
 
                 for (auto& sound : track.sounds)
                 {
-                    currentSound = "Track " + juce::String (track.index + 1) + ": " +
-                                   sound.path.fromLastOccurrenceOf ("/", false, false);
+                    currentSound = describe (track, sound);
 
                     if (! writeSound (sound) || ! tell())
                         return false;
@@ -465,8 +477,9 @@ namespace
     private:
         bool writeSound (const SoundMapFile::Snapshot::Sound& sound)
         {
-            const int numChannels = sound.samples.getNumChannels();
-            const int numFrames = numChannels > 0 ? sound.samples.getNumSamples() : 0;
+            const auto& samples = sound.data();
+            const int numChannels = samples.getNumChannels();
+            const int numFrames = numChannels > 0 ? samples.getNumSamples() : 0;
 
             if (numChannels > maxStoredChannels)
                 return false;
@@ -478,7 +491,7 @@ namespace
                                  out.writeFloat (sound.loopDecay) && out.writeByte ((char) numChannels) &&
                                  out.writeInt64 (numFrames);
             bytesWritten += soundHeadBytes (sound);
-            return written && writeSamples (sound.samples, numFrames);
+            return written && writeSamples (samples, numFrames);
         }
 
         /** Each channel's frames as little-endian floats, in blocks so that progress moves and a stop is seen
@@ -555,14 +568,13 @@ namespace SoundMapFile
             total += LayoutWriter::trackHeadBytes;
 
             for (auto& sound : track.sounds)
-                total += LayoutWriter::soundHeadBytes (sound) +
-                         (juce::int64) sound.samples.getNumChannels() * sound.samples.getNumSamples() * float32Bytes;
+                total += LayoutWriter::soundHeadBytes (sound) + sampleBytes (sound);
         }
 
         return total;
     }
 
-    Snapshot takeSnapshot (const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    Snapshot takeSettings (const SequencerTrack* tracks, int firstTrack, int lastTrack)
     {
         jassert (0 <= firstTrack && firstTrack <= lastTrack && lastTrack < EngineLimits::numTracks);
         Snapshot snapshot;
@@ -587,10 +599,40 @@ namespace SoundMapFile
                 soundCopy.containerIndex = sound->containerIndex;
                 soundCopy.looped = sound->looped;
                 soundCopy.loopDecay = sound->loopDecay;
-                soundCopy.samples.makeCopyOf (sound->activeSamples());
+                soundCopy.source = &sound->activeSamples();
             }
         }
 
+        return snapshot;
+    }
+
+    bool copySamples (Snapshot& snapshot, const Progress& progress)
+    {
+        juce::int64 bytesCopied = 0;
+
+        for (auto& track : snapshot.tracks)
+        {
+            for (auto& sound : track.sounds)
+            {
+                if (sound.source == nullptr)
+                    continue;
+
+                sound.samples.makeCopyOf (*sound.source);
+                sound.source = nullptr;
+                bytesCopied += sampleBytes (sound);
+
+                if (progress && ! progress (bytesCopied, describe (track, sound)))
+                    return false;
+            }
+        }
+
+        return true;
+    }
+
+    Snapshot takeSnapshot (const SequencerTrack* tracks, int firstTrack, int lastTrack)
+    {
+        auto snapshot = takeSettings (tracks, firstTrack, lastTrack);
+        copySamples (snapshot);
         return snapshot;
     }
 

@@ -90,9 +90,10 @@ namespace SoundMapFile
     /** True when the file's extension is exactly the single-map extension (letter case counts). */
     bool isSingleMap (const juce::File& file);
 
-    /** What a map stores of tracks firstTrack..lastTrack (ascending): every sound's settings and a copy of its
-        active sample data, owned by the snapshot, so that a thread of its own can write it while sounds are
-        replaced and played. */
+    /** What a map stores of tracks firstTrack..lastTrack (ascending): every sound's settings and its active
+        sample data. Taken in two steps: the settings and where each sound's data lies (takeSettings, cheap), then
+        a copy of the data owned by the snapshot (copySamples), so that a thread of its own can write it while
+        sounds are replaced and played. */
     struct Snapshot
     {
         struct Sound
@@ -103,6 +104,10 @@ namespace SoundMapFile
             bool looped = false;
             float loopDecay = 0.0f;
             juce::AudioBuffer<float> samples;
+            const juce::AudioBuffer<float>* source = nullptr; // the sound's own data, until copied into samples
+
+            /** The data the map stores: the sound's own until it is copied. */
+            const juce::AudioBuffer<float>& data() const noexcept { return source != nullptr ? *source : samples; }
         };
 
         struct Track
@@ -118,16 +123,25 @@ namespace SoundMapFile
         juce::int64 dataBytes() const;
     };
 
-    /** Copies tracks firstTrack..lastTrack. [message thread, no sound request pending: the audio thread changes
-        no list or buffer meanwhile] */
+    /** Told of a copy's or a write's progress: the bytes of the layout done and the sound at hand
+        ("Track 3: kick.wav"). Returns false to stop. [the copying or writing thread] */
+    using Progress = std::function<bool (juce::int64 bytesDone, const juce::String& currentSound)>;
+
+    /** Takes every sound's settings of tracks firstTrack..lastTrack and where its active data lies, copying no
+        sample data. [message thread, no sound request pending: the audio thread changes no list or buffer
+        until another request is made] */
+    Snapshot takeSettings (const SequencerTrack* tracks, int firstTrack, int lastTrack);
+
+    /** Copies the data of every sound of a snapshot from takeSettings into the snapshot, telling progress after
+        each sound. Until it returns, no sound's list or data may change (PeloxKvt1AudioProcessor::holdSoundData
+        and a modal window). False when progress asked to stop. [any thread] */
+    bool copySamples (Snapshot& snapshot, const Progress& progress = {});
+
+    /** takeSettings and copySamples at once. [message thread, no sound request pending] */
     Snapshot takeSnapshot (const SequencerTrack* tracks, int firstTrack, int lastTrack);
 
-    /** Told of a write's progress after every block of data: the bytes of the layout written and the sound being
-        written ("Track 3: kick.wav"). Returns false to stop the write. [the writing thread] */
-    using Progress = std::function<bool (juce::int64 bytesWritten, const juce::String& currentSound)>;
-
-    /** Writes the decompressed layout of a snapshot. False when a write failed, a sound cannot be stored (more
-        than 127 channels) or progress asked to stop. */
+    /** Writes the decompressed layout of a snapshot, telling progress after every block of data. False when a write
+       failed, a sound cannot be stored (more than 127 channels) or progress asked to stop. */
     bool writeData (juce::OutputStream& out, const Snapshot& snapshot, const Progress& progress = {});
 
     /** Writes the decompressed layout of tracks firstTrack..lastTrack (ascending), each sound's active buffer.

@@ -6,6 +6,7 @@
 namespace
 {
     constexpr int putInIntervalMs = 40;
+    constexpr int heldPollMs = 5;         // finishAll's look at a hold on the sounds' data
     constexpr double copyBudgetMs = 20.0; // of copying sounds' data for their work, per look at the sounds
     constexpr int workerStopTimeoutMs = 60000;
 } // namespace
@@ -159,9 +160,8 @@ private:
                 const auto newLength =
                     SoundResampler::convertedLength (source.samples.getNumSamples(), source.sampleRate, job.rate);
 
-                if (const auto refusal = AudioFileCheck::checkShape (source.samples.getNumChannels(),
-                                                                     (juce::int64) juce::jmin (newLength, 1.0e18),
-                                                                     job.rate))
+                if (const auto refusal = AudioFileCheck::checkShape (
+                        source.samples.getNumChannels(), (juce::int64) juce::jmin (newLength, 1.0e18), job.rate))
                     report.add ({ job.file.getFullPathName(), refusal.title(), refusal.reason() });
             }
         }
@@ -210,6 +210,15 @@ void SoundRateConverter::timerCallback()
 
 void SoundRateConverter::update()
 {
+    // A reader on another thread copies the sounds: nothing is put in or looked at until it is done.
+    if (processor.isSoundDataHeld())
+    {
+        if (! isTimerRunning())
+            startTimer (putInIntervalMs);
+
+        return;
+    }
+
     // With no audio playing, nothing serves a swap: data waiting for one is read, and replaced, while processing
     // is held off.
     const bool nothingPlays = ! processor.isAudioOutputRunning();
@@ -244,6 +253,12 @@ void SoundRateConverter::finishAll()
 {
     for (;;)
     {
+        if (processor.isSoundDataHeld())
+        {
+            juce::Thread::sleep (heldPollMs);
+            continue;
+        }
+
         startGenerationIfRateChanged();
         putInFinished (true);
 

@@ -28,10 +28,18 @@ public:
     /** Takes the job's progress and item now, as the timer does. */
     void follow();
 
+    /** The colours the bar's percentage is drawn in: over the part done, and over the rest of the track. */
+    juce::Colour getPercentageColourOverDone() const;
+    juce::Colour getPercentageColourOverTrack() const;
+
 private:
+    class BarLookAndFeel;
+
     void timerCallback() override { follow(); }
 
     BackgroundJob& job;
+    std::unique_ptr<BarLookAndFeel> barLookAndFeel;
+    juce::ProgressBar* bar = nullptr;
     double shownProgress = 0.0; // the progress bar reads it
     juce::Label itemLabel;
 

@@ -20,6 +20,35 @@ namespace
 
     const juce::String tracksComboName { "Tracks" };
 
+    /** The share of an export's progress bar its copy of the sounds fills: copying takes about a sixth of what
+        compressing and writing the copy take (bench/SoundMapWriteBench). */
+    constexpr double copyShare = 0.15;
+
+    /** Holds a processor's sound data (PeloxKvt1AudioProcessor::holdSoundData) until released, once, by any
+        thread, or until it goes. */
+    class SoundDataHold
+    {
+    public:
+        explicit SoundDataHold (PeloxKvt1AudioProcessor& processorToHold) : processor (processorToHold)
+        {
+            processor.holdSoundData();
+        }
+
+        ~SoundDataHold() { release(); }
+
+        void release() noexcept
+        {
+            if (! released.exchange (true, std::memory_order_acq_rel))
+                processor.releaseSoundData();
+        }
+
+    private:
+        PeloxKvt1AudioProcessor& processor;
+        std::atomic<bool> released { false };
+
+        JUCE_DECLARE_NON_COPYABLE (SoundDataHold)
+    };
+
     juce::File soundMapsFolder (const PeloxKvt1AudioProcessor& processor)
     {
         const auto path = processor.dataPath + "Sound Maps";
@@ -77,23 +106,39 @@ void SoundMapCommands::exportSoundMap (PeloxKvt1AudioProcessor& processor, int p
         return;
 
     // A sound whose new data still waits for the audio thread would be written with its old data; with every
-    // request served, the audio thread changes no list or buffer while the sounds are copied. The copy is what
-    // the export's own thread writes, whatever happens to the sounds meanwhile.
+    // request served, the audio thread changes no list or buffer until the next request. Only the settings and
+    // where each sound's data lies are taken here; the export's own thread copies the data, with the sounds held
+    // (nothing the message thread does by itself changes them, and the progress window keeps every command
+    // away), and then writes the copy, whatever happens to the sounds meanwhile.
     if (processor.hasPendingSoundRequests())
         processor.waitForSoundRequests();
 
-    const auto snapshot = SoundMapFile::takeSnapshot (processor.sequencer.tracks, firstTrack, lastTrack);
+    auto snapshot = SoundMapFile::takeSettings (processor.sequencer.tracks, firstTrack, lastTrack);
     const auto totalBytes = (double) juce::jmax<juce::int64> (1, snapshot.dataBytes());
-    SoundMapFile::WriteOutcome outcome;
+    SoundMapFile::WriteOutcome outcome { SoundMapFile::WriteOutcome::Kind::cancelled, {}, {} };
+    SoundDataHold hold (processor);
 
     BackgroundJob job ("Sound map export",
                        [&] (BackgroundJob& self)
                        {
+                           const bool copied = SoundMapFile::copySamples (
+                               snapshot,
+                               [&self, totalBytes] (juce::int64 bytes, const juce::String& sound)
+                               {
+                                   self.setProgress (copyShare * (double) bytes / totalBytes);
+                                   self.setCurrentItem (sound);
+                                   return ! self.isCancelled();
+                               });
+                           hold.release();
+
+                           if (! copied)
+                               return;
+
                            outcome = SoundMapFile::writeFile (
                                file, snapshot,
                                [&self, totalBytes] (juce::int64 bytes, const juce::String& sound)
                                {
-                                   self.setProgress ((double) bytes / totalBytes);
+                                   self.setProgress (copyShare + (1.0 - copyShare) * (double) bytes / totalBytes);
                                    self.setCurrentItem (sound);
                                    return ! self.isCancelled();
                                });

@@ -1,19 +1,64 @@
-#include "ui/windows/QueuedWindowEvents.h"
-
-#if JUCE_LINUX || JUCE_BSD
-// The framework's X display and its table of X library functions (the library is loaded at run time).
+// The framework's X display and its table of X library functions (the library is loaded at run time), declared
+// by its module header only when asked before its first inclusion.
+#if defined(__linux__) || defined(__FreeBSD__)
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
 #endif
+
+#include "ui/windows/QueuedWindowEvents.h"
 
 QueuedWindowEvents::QueuedWindowEvents()
 {
-    startTimer (intervalMs);
+    listenToALastingWindow();
+    startTimer (findWindowIntervalMs);
 }
 
 QueuedWindowEvents::~QueuedWindowEvents()
 {
     stopTimer();
+    stopListening();
+}
+
+void QueuedWindowEvents::listenToALastingWindow()
+{
+    // Its window went, and its listeners with it; a window made since at the same address would be taken for it,
+    // but that one never calls: after a look without a frame between, the best window is listened to anew.
+    if (listenedPeer != nullptr && (! juce::ComponentPeer::isValidPeer (listenedPeer) || ! heardAFrame))
+        stopListening();
+
+    heardAFrame = false;
+
+    const auto lasting = [] (const juce::ComponentPeer& peer)
+    { return (peer.getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0; };
+
+    if (listenedPeer != nullptr && lasting (*listenedPeer))
+        return;
+
+    juce::ComponentPeer* best = listenedPeer;
+
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+    {
+        auto* peer = juce::ComponentPeer::getPeer (i);
+
+        if (best == nullptr || (lasting (*peer) && ! lasting (*best)))
+            best = peer;
+    }
+
+    if (best == listenedPeer)
+        return;
+
+    stopListening();
+    listenedPeer = best;
+
+    if (listenedPeer != nullptr)
+        listenedPeer->addVBlankListener (this); // a second add of the same listener is ignored
+}
+
+void QueuedWindowEvents::stopListening()
+{
+    if (listenedPeer != nullptr && juce::ComponentPeer::isValidPeer (listenedPeer))
+        listenedPeer->removeVBlankListener (this);
+
+    listenedPeer = nullptr;
 }
 
 namespace
@@ -76,7 +121,13 @@ bool QueuedWindowEvents::repaintQueuedExposures()
 #endif
 }
 
+void QueuedWindowEvents::onVBlank()
+{
+    heardAFrame = true;
+    repaintQueuedExposures();
+}
+
 void QueuedWindowEvents::timerCallback()
 {
-    repaintQueuedExposures();
+    listenToALastingWindow();
 }

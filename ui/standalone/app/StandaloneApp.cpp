@@ -27,6 +27,7 @@
 #include "ui/standalone/SessionRecovery.h"
 #include "ui/standalone/SessionLock.h"
 #include "ui/standalone/app/WindowManagerFrame.h"
+#include "ui/windows/DisplayFrameRate.h"
 #include "ui/windows/QueuedWindowEvents.h"
 
 #include <chrono>
@@ -312,6 +313,9 @@ public:
             settings->getAllProperties().remove (HostSettingsFile::sessionKey);
         }
 
+        // Every window's frames at the display's rate, which a virtual display does not report.
+        DisplayFrameRate::assumeWhereUnreported();
+
         {
             const JackServerHidden noScanYet;
             mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAndSave(); });
@@ -436,8 +440,10 @@ private:
     /** Waits on the message thread for a decoder that runs on a thread of its own. */
     struct LargeSessionLoad final : private juce::Timer
     {
-        LargeSessionLoad (const juce::String& stored, std::function<void (const juce::MemoryBlock&)> whenDecoded)
-            : decoded (std::async (std::launch::async,
+        LargeSessionLoad (const juce::String& stored, std::function<bool()> isSoundDataHeld,
+                          std::function<void (const juce::MemoryBlock&)> whenDecoded)
+            : soundDataHeld (std::move (isSoundDataHeld)),
+              decoded (std::async (std::launch::async,
                                    [stored] {
                                        juce::MemoryBlock state;
                                        HostSettingsFile::decodeStoredSession (stored, state);
@@ -453,13 +459,15 @@ private:
     private:
         void timerCallback() override
         {
-            if (decoded.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
+            // The session replaces every sound: not while another thread reads them.
+            if (decoded.wait_for (std::chrono::seconds (0)) != std::future_status::ready || soundDataHeld())
                 return;
 
             stopTimer();
             onDecoded (decoded.get());
         }
 
+        std::function<bool()> soundDataHeld;
         std::future<juce::MemoryBlock> decoded;
         std::function<void (const juce::MemoryBlock&)> onDecoded;
     };
@@ -479,8 +487,9 @@ private:
         if (editor != nullptr && editor->interfaceBuilt)
             editor->showStatusOverlay (loading, 0);
 
+        auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (mainWindow->getPluginHolder()->processor.get());
         largeSessionLoad = std::make_unique<LargeSessionLoad> (
-            largeSession,
+            largeSession, [pelox] { return pelox != nullptr && pelox->isSoundDataHeld(); },
             [this, megabytes] (const juce::MemoryBlock& state)
             {
                 if (quitting || mainWindow == nullptr)
