@@ -76,6 +76,7 @@ namespace
             size_t messages = 0;
             bool statusShown = false;
             juce::String statusText;
+            bool progressHeldStill = true; // the worker moved on neither before nor while the editor looked
         };
 
         /** Runs the message thread's side of the load, as its timers would, until the converter is idle. */
@@ -99,6 +100,10 @@ namespace
                     editor->timerCallback();
                     step.statusShown = editor->soundLoadStatus.isVisible();
                     step.statusText = editor->soundLoadStatus.getText();
+
+                    const auto after = converter.getProgress();
+                    step.progressHeldStill = after.done == step.progress.done && after.total == step.progress.total
+                                             && after.currentFile == step.progress.currentFile;
                 }
 
                 step.messages = recorder.messages.size();
@@ -187,16 +192,27 @@ TEST_F (SessionLoad, TheWindowCountsTheSoundsAndTheFailuresComeOnceAfterTheEnd)
     const auto steps = runUntilLoaded();
     ASSERT_FALSE (steps.empty());
 
+    int stillLoadingSteps = 0;
+
     for (const auto& step : steps)
     {
         EXPECT_EQ (step.progress.total, 10);
         const bool loading = step.progress.done < step.progress.total;
-        EXPECT_EQ (step.statusShown, loading);
-        EXPECT_EQ (step.statusText, SoundLoadStatus::textFor (step.progress));
 
         if (loading)
             EXPECT_EQ (step.messages, 0u) << "a message came before the sounds had loaded";
+
+        // The worker reads on while the editor looks: the window is compared with the progress it saw only when
+        // the progress stood still meanwhile.
+        if (! step.progressHeldStill)
+            continue;
+
+        stillLoadingSteps += loading ? 1 : 0;
+        EXPECT_EQ (step.statusShown, loading);
+        EXPECT_EQ (step.statusText, SoundLoadStatus::textFor (step.progress));
     }
+
+    EXPECT_GT (stillLoadingSteps, 0) << "the window was never seen while the sounds loaded";
 
     EXPECT_EQ (steps.back().progress.done, 10);
     EXPECT_FALSE (steps.back().statusShown);
