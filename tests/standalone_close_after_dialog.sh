@@ -64,12 +64,12 @@ fail() {
 # start_window_manager: twm, with a configuration of its own. twm's usual one asks for fonts that a bare X server
 # lacks, and twm quits without them: this one takes the server's built-in "fixed" font, in the C locale, which
 # needs no other character set. twm places each new window itself (by default it lets the user place it, holding
-# the server until a click that a test's own click would never finish) and draws no title bar or border (the
-# framework, which is told nothing of a frame's size, moves its windows by that size each time one is activated).
+# the server until a click that a test's own click would never finish), and frames every window with its title
+# bar and border as on a desktop, publishing no frame sizes: the program keeps its windows in place all the same.
 # Sets wm_pid; ready once twm has made its icon manager.
 start_window_manager() {
     printf '%s "fixed"\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont > "$home/twmrc"
-    printf '%s\n' RandomPlacement NoTitle "BorderWidth 0" >> "$home/twmrc"
+    printf '%s\n' RandomPlacement >> "$home/twmrc"
     LC_ALL=C twm -f "$home/twmrc" > "$home/twm.log" 2>&1 &
     wm_pid=$!
     for _ in $(seq 1 100); do

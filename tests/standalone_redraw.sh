@@ -23,7 +23,7 @@ source "$(dirname "$0")/window_helpers.sh"
 
 manager=$1 program=$2 probe=$3 close_window=$5 registry=$6 data_folder=$7 shots=$8 skin=${9:-}
 repaint_seconds=3     # far more than a frame; a picture left behind stays for good
-allowed_per_mille=30  # differing pixels allowed: the edge of a box whose text changed, a window moved 19 px by twm
+allowed_per_mille=30  # differing pixels allowed: the edge of a box whose text changed
 home=$(mktemp -d)
 pid= wm_pid=
 cleanup() {

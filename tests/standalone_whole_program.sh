@@ -364,7 +364,7 @@ log=$home/program-restarted.log
 pid=$!
 locate_editor "$restored_width" "$restored_height" "$log"
 wait_for_window "Pelox KVT0 Flash Window" 100 2 > "$home/restored-windows.txt" || fail "the flash windows were not restored"
-# Each placed where it was saved (a window manager's frame shows it below its title bar).
+# Each placed where it was saved.
 for id in $(cut -d ' ' -f 1 "$home/restored-windows.txt"); do
     placed_bounds "$id"
 done > "$home/restored-places.txt"

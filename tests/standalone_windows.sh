@@ -110,8 +110,8 @@ click_editor $((toggle_x + toggle_width / 2)) $((toggle_y + toggle_height / 2)) 
     || { echo "the \"Fullscreen\" toggle did not bring the interface into the editor"; exit 1; }
 locate_editor "$rebuilt_width" "$rebuilt_height" "$home/program.log"
 full_screen_window_exists && { echo "the full-screen window came back"; status=1; }
-# Grown from the small panel, the window is brought back onto the 1920 x 1080 screen: where the program placed
-# it (a window manager's frame shows the window below its title bar).
+# Grown from the small panel, the window is brought back onto the 1920 x 1080 screen where the program placed
+# it.
 read -r placed_x placed_y placed_width placed_height \
     < <(placed_bounds "$(window_line "Pelox KVT0" "$editor_low" "$editor_high" | cut -d ' ' -f 1)")
 echo "the program placed its window (${placed_width}x$placed_height) at $placed_x,$placed_y"
@@ -152,7 +152,7 @@ grep -q "^flash 0 100 0 $flash_x $flash_y $flash_width $flash_height$" "$home/sa
 "$program" > "$home/program-restarted.log" 2>&1 &
 pid=$!
 wait_for_window "Pelox KVT0 Flash Window" 100 > /dev/null || status=1
-# Placed where it was saved (a window manager's frame shows it below its title bar).
+# Placed where it was saved.
 read -r restored_x restored_y restored_width restored_height \
     < <(placed_bounds "$(window_line "Pelox KVT0 Flash Window" 100 | cut -d ' ' -f 1)") || true
 echo "restored flash window ${restored_width:-?}x${restored_height:-?} at ${restored_x:-?},${restored_y:-?}"

@@ -380,15 +380,13 @@ act_until() {
 window_shown() { [ -n "$(windows_named "$1")" ]; }
 window_gone() { [ -z "$(windows_named "$1")" ]; }
 
-# placed_bounds <id>: "<x> <y> <width> <height>" of the place where the program put that window: where it is,
-# less its offset inside a window manager's frame (the frame takes the position the program asks for and shows
-# the window below its title bar). Without a window manager the window's own place.
+# placed_bounds <id>: "<x> <y> <width> <height>" of the place where the program put that window: where it is. A
+# window manager's frame around it does not change that: the manager keeps the window's own corner where the
+# program asks for it, and draws the frame around it.
 placed_bounds() {
     awk -v id="$1" '$1 == id {
-        indent = match ($0, /[^ ]/); n = split ($NF, at, "+"); split ($(NF - 1), size, /[x+]/)
-        x = at[n - 1]; y = at[n]
-        if (indent > 6) { x -= size[3]; y -= size[4] } # a child of a frame, not of the root window
-        print x, y, size[1], size[2]; exit }' <<< "$(window_tree)"
+        n = split ($NF, at, "+"); split ($(NF - 1), size, /[x+]/)
+        print at[n - 1], at[n], size[1], size[2]; exit }' <<< "$(window_tree)"
 }
 
 # window_replaced <title> <id>: whether a window of that title is there under another id than the given one.

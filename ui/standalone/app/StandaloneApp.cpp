@@ -10,7 +10,8 @@
 // - A second program started on the same settings file says so and saves nothing: the first one's work stays.
 // - The session is also written to a recovery file once a minute when it changed, so an ending no program can
 //   catch loses at most that minute; the next start restores it and says so.
-// - Under a window manager that does not publish its frame sizes, the window keeps its place.
+// - Every window keeps the place the program gives it, under window managers that frame it without saying so as
+//   well (StaticGravityHints), and a dialog opened from another dialog stays in front of it (BehindRestackOrder).
 // - A window uncovered by a list, menu or dialog that closed is painted again at once (QueuedWindowEvents).
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -27,8 +28,10 @@
 #include "ui/standalone/SessionRecovery.h"
 #include "ui/standalone/SessionLock.h"
 #include "ui/standalone/app/WindowManagerFrame.h"
+#include "ui/windows/BehindRestackOrder.h"
 #include "ui/windows/DisplayFrameRate.h"
 #include "ui/windows/QueuedWindowEvents.h"
+#include "ui/windows/StaticGravityHints.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -116,12 +119,6 @@ namespace
         std::function<void()> onFirstPaint;
 
         void closeButtonPressed() override { closeRequest(); }
-
-        void moved() override
-        {
-            juce::StandaloneFilterWindow::moved();
-            frame.moved (*this);
-        }
 
         void resized() override
         {
@@ -260,6 +257,10 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Before any window is placed: the framework opened its display as the program started.
+        staticGravityHints = std::make_unique<StaticGravityHints>();
+        behindRestackOrder = std::make_unique<BehindRestackOrder>();
+
         // The typefaces are listed while the settings are read and the window and processor are made.
         TypefaceWarmUp::start();
 
@@ -657,6 +658,8 @@ private:
 
     // Every window of the program painted again as soon as it is uncovered, whatever the X library has read.
     QueuedWindowEvents queuedWindowEvents;
+    std::unique_ptr<StaticGravityHints> staticGravityHints; // these two outlive every window
+    std::unique_ptr<BehindRestackOrder> behindRestackOrder;
     std::unique_ptr<SessionLock> sessionLock;
     std::unique_ptr<QuitSignals> quitSignals;
     bool sessionRecovered = false;

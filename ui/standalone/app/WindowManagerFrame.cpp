@@ -44,15 +44,6 @@ namespace
         return true;
     }
 
-    // The corner of a window's inside (its border left out) on the root window. A manager takes the position
-    // a client asks for as the place of its frame's inside.
-    bool readInnerCorner (Display* display, Window window, juce::Point<int>& corner)
-    {
-        Window child = 0;
-        return XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &corner.x, &corner.y,
-                                      &child) != 0;
-    }
-
     // X measures in physical pixels, the framework places windows in logical ones.
     int toLogical (int physical, double scale)
     {
@@ -85,14 +76,9 @@ std::optional<WindowManagerFrame::Framed> WindowManagerFrame::findFrame (juce::C
     const auto frame = findTopLevel (x, native);
     Framed framed;
 
-    juce::Point<int> frameCorner, ownCorner;
-
     if (frame == 0 || frame == native || ! readOuterArea (x, frame, framed.outer) ||
-        ! readOuterArea (x, native, framed.window) || ! readInnerCorner (x, frame, frameCorner) ||
-        ! readInnerCorner (x, native, ownCorner))
+        ! readOuterArea (x, native, framed.window))
         return {};
-
-    framed.innerOffset = ownCorner - frameCorner;
 
     if (const auto scale = peer->getPlatformScaleFactor(); scale > 0.0)
         framed.scale = scale;
@@ -120,49 +106,4 @@ std::optional<juce::BorderSize<int>> WindowManagerFrame::measureFrame (juce::Com
 
     return juce::BorderSize<int> (toLogical (top, framed->scale), toLogical (left, framed->scale),
                                   toLogical (bottom, framed->scale), toLogical (right, framed->scale));
-}
-
-std::optional<juce::Point<int>> WindowManagerFrame::measureFrameOffset (juce::Component& window)
-{
-    const auto framed = findFrame (window);
-
-    if (! framed.has_value())
-        return {};
-
-    const auto corner = framed->innerOffset;
-    const juce::Point<int> offset (toLogical (corner.x, framed->scale), toLogical (corner.y, framed->scale));
-
-    if (offset.x < 0 || offset.y < 0 || offset.isOrigin())
-        return {};
-
-    return offset;
-}
-
-void WindowManagerFrame::moved (juce::Component& window)
-{
-    const auto position = window.getPosition();
-
-    if (correctingTo.has_value())
-    {
-        // The framework reports the position asked for at once, and the one the manager gives later.
-        if (position == *correctingTo)
-        {
-            lastPosition = position;
-            correctingTo.reset();
-        }
-
-        return;
-    }
-
-    if (lastPosition.has_value() && position != *lastPosition)
-    {
-        if (const auto offset = measureFrameOffset (window); offset.has_value() && position - *lastPosition == *offset)
-        {
-            correctingTo = *lastPosition;
-            window.setTopLeftPosition (*lastPosition - *offset);
-            return;
-        }
-    }
-
-    lastPosition = position;
 }
