@@ -9,9 +9,9 @@
 #                    UTF-16, random bytes as the session): the window and the message come within a few seconds,
 #                    the message says what happened and where the copy is, the copy is kept and the program quits
 #                    cleanly, with a new session where the old one could not be used;
-#   large-session    a session of 150 MB (its sound's samples kept in it): the window comes within a few seconds
-#                    and says that the session is loading, then that it was loaded; the session saved on quit
-#                    holds the same sound;
+#   large-session    a session of 150 MB (its sound's samples kept in it): the window comes within a few seconds,
+#                    before the file is read, and a quit then keeps the session; the window says that the session
+#                    is loading, then that it was loaded; the session saved on quit holds the same sound;
 #   unfinished-save  the file of a save killed midway beside the settings file: the next start removes it and
 #                    says that the last save did not finish;
 #   linked-settings  a settings file that is a symbolic link: the save on quit writes the file it leads to, and
@@ -275,6 +275,12 @@ large-session)
     "$fixture" large-session "$settings" 150
     "$fixture" sounds "$settings" > "$home/sounds-before.txt"
     echo "settings of $(stat -c %s "$settings") bytes"
+    # The window comes before the file is read, and a quit while it is read loses nothing.
+    start_program
+    shown_within_start_limit "Pelox KVT0"
+    quit_once
+    "$fixture" sounds "$settings" > "$home/sounds-after.txt"
+    cmp "$home/sounds-before.txt" "$home/sounds-after.txt" || { echo "a quit while the file was read lost the session"; exit 1; }
     start_program
     shown_within_start_limit "Pelox KVT0"
     wait_for_log "Loading the saved session (150 MB)"
