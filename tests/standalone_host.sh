@@ -430,11 +430,11 @@ window-place)
     done
     echo "placed at $placed"
     # The window must be where it was put for a whole second. Under twm a repaint after 3 s idle moves it down by
-    # the title bar and the program moves it straight back: such a move is allowed when it is undone within 3 s
-    # (a busy machine can show it for a reading or two); a window that stays moved fails.
+    # the title bar and the program moves it straight back: such a move is allowed when it is undone (a busy
+    # machine can show it for a few readings); a window that stays moved (window_wait_seconds) fails.
     check_place() {
-        local now same=0 moved=
-        for _ in $(seq 1 40); do
+        local now same=0 moved= deadline=$((SECONDS + window_wait_seconds))
+        while [ "$SECONDS" -lt "$deadline" ]; do
             sleep 0.1
             now=$(main_window_geometry)
             if [ "$now" = "$placed" ]; then
@@ -455,12 +455,11 @@ window-place)
         xdotool mousemove --sync $((px + pw * step / 6)) $((py + ph / 3))
     done
     check_place "pointer moves"
-    # The help box: opened with "?", closed with Return.
-    click_centre_of button help
-    help=$(wait_for_window "Pelox KVT0 Help" 100 | awk '{ print $1; exit }')
-    xdotool windowfocus --sync "$help"
-    xdotool key --clearmodifiers Escape
-    wait_gone "Pelox KVT0 Help"
+    # The help box: opened with "?" (clicked again should the first click come before the window takes clicks),
+    # closed with Escape once it has the keyboard.
+    read -r help_x help_y < <(layout_centre "$home/layout.txt" button help)
+    click_editor "$help_x" "$help_y" window_shown "Pelox KVT0 Help" || { echo "\"?\" did not open the help"; exit 1; }
+    key_until Escape "Pelox KVT0 Help" window_gone "Pelox KVT0 Help" || { echo "Escape did not close the help"; exit 1; }
     check_place "a dialog"
     # No audio device runs here: Play says so over the window (after the start's notice has gone).
     sleep 8
@@ -470,14 +469,16 @@ window-place)
     id=$(windows_named "Pelox KVT0" | awk '{ print $1; exit }')
     xdotool windowsize "$id" 898 473
     sleep 1
-    for _ in $(seq 1 100); do
+    deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         read -r _ _ w h < <(main_window_geometry)
         [ "$w" -ge 1156 ] && break
         sleep 0.1
     done
     read -r x y w h < <(main_window_geometry)
     echo "asked for 898x473, the window is ${w}x$h at $x,$y"
-    for _ in $(seq 1 30); do
+    deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         read -r x y _ _ < <(main_window_geometry)
         [ "$x $y" = "$px $py" ] && break
         sleep 0.1
