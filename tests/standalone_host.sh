@@ -168,8 +168,7 @@ first-start)
     done
     start_recording "$home/heard.wav" "$home/jack_capture.log" 6
     click_centre_of button play
-    wait "$capture_pid" || true
-    capture_pid=
+    finish_recording "$home/jack_capture.log" 6
     import -window root "$shots-first-start.png"
     quit_once
     kit="$home/data/Sounds/Pelox Kit"

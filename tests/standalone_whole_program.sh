@@ -283,8 +283,7 @@ while [ "$SECONDS" -lt "$deadline" ]; do
 done
 echo "flash window lit at a hit: $lit"
 [ "$lit" = yes ] || { echo "the flash window did not light"; import -window root "$screenshots/screenshot-e2e-playing.png"; status=1; }
-wait "$capture_pid" || true
-capture_pid=
+finish_recording "$home/jack_capture.log" "$recording_seconds"
 click_editor "$play_x" "$play_y"
 # Where both flash windows are now, which the state saved at quit must hold.
 read -r _ session_x session_y session_w session_h < <(windows_named "Pelox KVT0 Flash Window" | awk -v id="$session_flash" '$1 == id')
