@@ -380,15 +380,17 @@ click_in_until() {
 }
 
 # act_until <action> <command...>: runs the action (shell text) until the command succeeds, checked for 10 s after
-# each time; three times at most. An action that fails (a window gone meanwhile) ends the tries with the command's
-# own answer: it may hold by now.
+# each time; three times at most, and after the third for as long as any window is waited for (a loaded machine
+# can take longer than 10 s to answer). An action that fails (a window gone meanwhile) ends the tries with the
+# command's own answer: it may hold by now.
 act_until() {
-    local action=$1
+    local action=$1 try
     shift
-    for _ in 1 2 3; do
+    for try in 1 2 3; do
         "$@" && return 0
         eval "$action" || { "$@"; return; }
         local deadline=$((SECONDS + 10))
+        [ "$try" -eq 3 ] && deadline=$((SECONDS + window_wait_seconds))
         while [ "$SECONDS" -lt "$deadline" ]; do
             "$@" && return 0
             sleep 0.1
