@@ -280,9 +280,17 @@ large-session)
     quit_once
     "$fixture" sounds "$settings" > "$home/sounds-after.txt"
     cmp "$home/sounds-before.txt" "$home/sounds-after.txt" || { echo "a quit while the file was read lost the session"; exit 1; }
+    # The window's saved place, taken once the file has been read (the window first opens in the middle).
+    sed -i 's|<PROPERTIES>|<PROPERTIES><VALUE name="windowX" val="200"/><VALUE name="windowY" val="150"/>|' "$settings"
     start_program
     shown_within_start_limit "Pelox KVT0"
     wait_for_log "Loading the saved session (150 MB)"
+    at_saved_place() {
+        window_line "Pelox KVT0" "$editor_width" | awk '{ exit !($2 >= 200 && $2 <= 240 && $3 >= 150 && $3 <= 210) }'
+    }
+    deadline=$((SECONDS + window_wait_seconds))
+    until at_saved_place || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+    at_saved_place || { echo "the window is not at its saved place: $(window_line "Pelox KVT0" "$editor_width")"; exit 1; }
     # The notice over the window while the session loads (a second or two: this picture may come after it).
     import -window root "$shots-large-session-loading.png"
     locate_editor "$editor_width" "$editor_height" "$home/program.log"

@@ -312,8 +312,8 @@ public:
         }
         else
         {
-            readingText = "Reading the saved settings (" + juce::String (juce::roundToInt ((double) settingsBytes / (1 << 20))) +
-                          " MB)...";
+            readingText = "Reading the saved settings (" +
+                          juce::String (juce::roundToInt ((double) settingsBytes / (1 << 20))) + " MB)...";
             std::cerr << readingText << std::endl;
             settingsRead = std::make_unique<OffThread<HostSettingsFile::Preparation>> (
                 [file = settingsFile] { return HostSettingsFile::prepare (file); },
@@ -408,14 +408,17 @@ private:
         const auto y = settings->getIntValue ("windowY", noPlace);
 
         if (x != noPlace && y != noPlace)
-            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (
-                    mainWindow->getBounds().withPosition (x, y)))
+        {
+            const auto saved = mainWindow->getBounds().withPosition (x, y);
+
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (saved))
+            {
+                const auto area = display->userArea;
                 mainWindow->setTopLeftPosition (
-                    juce::jlimit (display->userArea.getX(),
-                                  juce::jmax (display->userArea.getX(), display->userArea.getRight() - mainWindow->getWidth()), x),
-                    juce::jlimit (display->userArea.getY(),
-                                  juce::jmax (display->userArea.getY(), display->userArea.getBottom() - mainWindow->getHeight()),
-                                  y));
+                    juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - saved.getWidth()), x),
+                    juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - saved.getHeight()), y));
+            }
+        }
 
         if (largeSession.isEmpty())
             mainWindow->getPluginHolder()->reloadPluginState();
