@@ -60,6 +60,7 @@ namespace
     constexpr int firstPaintTimeoutMs = 5000; // a loaded machine's X server and message loop
     constexpr int settleMs = 300;             // well past the last paint's completion event
     constexpr int repaintTimeoutMs = 1000;    // some sixty frames of the pump
+    constexpr int heldEventTimeoutMs = 10000; // a loaded machine's message loop; only a held event waits this long
 } // namespace
 
 TEST (QueuedWindowEventsDisplay, AWindowUncoveredByAClosedOneIsPaintedAgain)
@@ -91,12 +92,13 @@ TEST (QueuedWindowEventsDisplay, AWindowUncoveredByAClosedOneIsPaintedAgain)
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-    /** A window that counts the close requests and keys that reach it. */
+    /** A window that counts the close requests and keys that reach it (it takes the keyboard focus). */
     class ListeningWindow final : public juce::Component
     {
     public:
         ListeningWindow()
         {
+            setWantsKeyboardFocus (true);
             setOpaque (true);
             setBounds (300, 260, 240, 160);
             addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
@@ -182,7 +184,17 @@ TEST (QueuedWindowEventsDisplay, ACloseRequestOrKeyHeldInTheQueueIsHandled)
     QueuedWindowEvents queuedEvents;
     ListeningWindow window;
     ASSERT_TRUE (runUntil ([&] { return window.paints > 0; }, firstPaintTimeoutMs)) << "the window was never painted";
-    window.grabKeyboardFocus();
+
+    // Keys go to the component with the focus, wherever it is: the window takes it once the server has given its
+    // window the keyboard.
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            window.grabKeyboardFocus();
+            return window.hasKeyboardFocus (false);
+        },
+        firstPaintTimeoutMs))
+        << "the window did not get the keyboard focus";
 
     for (const auto& heldCase : cases)
     {
@@ -194,7 +206,7 @@ TEST (QueuedWindowEventsDisplay, ACloseRequestOrKeyHeldInTheQueueIsHandled)
         auto event = heldCase.make (display, (::Window) window.getWindowHandle());
         sendAndLeaveQueued (event);
 
-        EXPECT_TRUE (runUntil ([&] { return window.*heldCase.count > 0; }, repaintTimeoutMs))
+        EXPECT_TRUE (runUntil ([&] { return window.*heldCase.count > 0; }, heldEventTimeoutMs))
             << "an event held in the X library's queue was not handled";
     }
 }
