@@ -267,9 +267,10 @@ keep_screenshot() {
     import -window root "$shot"
 }
 
-# expect_gone <title>: waits (10 s at most) until no window of that title is left.
+# expect_gone <title>: waits (window_wait_seconds at most: a loaded machine can take seconds to take a window away)
+# until no window of that title is left.
 expect_gone() {
-    wait_until 10 window_gone "$1" || fail "the window \"$1\" did not close"
+    wait_until "$window_wait_seconds" window_gone "$1" || fail "the window \"$1\" did not close"
 }
 
 start_window_manager

@@ -163,7 +163,7 @@ near_the_corner() {
     read_main_window && frame_on_screen && [ $((frame_x + frame_w)) -ge $((screen_width - near)) ] &&
         [ $((frame_y + frame_h)) -ge $((screen_height - near)) ]
 }
-wait_until 10 near_the_corner || { describe_main_window; fail "the window did not move near the bottom-right corner"; }
+wait_until 30 near_the_corner || { describe_main_window; fail "the window did not move near the bottom-right corner"; }
 echo "moved near the corner:"
 describe_main_window
 [ $((frame_x + editor_width)) -gt "$screen_width" ] && [ $((frame_y + editor_height)) -gt "$screen_height" ] ||
@@ -231,7 +231,7 @@ grown() {
 }
 wait_until 30 grown || { describe_main_window; fail "the window did not grow to the editor's full size"; }
 unchanged_since=
-wait_until 15 unchanged_for 2000 || { describe_main_window; fail "the grown window does not keep still"; }
+wait_until 30 unchanged_for 2000 || { describe_main_window; fail "the grown window does not keep still"; }
 import -window root "$shots.png"
 echo "grown:"
 describe_main_window

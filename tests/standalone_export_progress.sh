@@ -14,8 +14,8 @@ source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 screenshots=$7
 home=$(mktemp -d)
-pid= jack_pid= capture_pid= status=1
-trap stop_and_clean_up EXIT
+pid= jack_pid= capture_pid= busy_pid= status=1
+trap 'stop_processes "$busy_pid"; stop_and_clean_up' EXIT
 start_in_fresh_home "$data_folder" "$registry"
 "$fixture" device "$HOME/.config/Pelox KVT0.settings"
 maps="$home/data/Sound Maps"
@@ -41,13 +41,19 @@ start_jack_server pelox-export-progress 48000 1024 "$home/jackd.log"
 read -r _ editor_width editor_height < <(grep '^editor ' "$home/grid.txt")
 read -r _ _ sound_x sound_y sound_w sound_h < <(awk '$1 == "sound" && $2 == 0' "$home/grid.txt")
 
+# The program runs on one core, which a busy loop shares with it while it exports: the export's thread runs below
+# the window, so on a fast machine as on a slow one the export lasts long enough to be watched and cancelled
+# (alone, a fast core writes the map in half a second), while the window keeps being painted.
+core=$(taskset -pc $$ | awk -F': ' '{ split ($2, cores, /[,-]/); print cores[1] }')
 "$close_window" --intern
-"$program" > "$home/program.log" 2>&1 &
+taskset -c "$core" "$program" > "$home/program.log" 2>&1 &
 pid=$!
 
 fail() {
     echo "$1"
     import -window root "${screenshots}-failure.png" || true
+    echo "the windows, lowest first:"
+    grep '"' <<< "$(window_tree)" || true
     cat "$home/program.log"
     exit 1
 }
@@ -84,30 +90,48 @@ done
 window_shown "Export Sound Map(s)" || fail "the export chooser did not open"
 click_file_box "Export Sound Map(s)"
 xdotool type --delay 20 "Long"
+taskset -c "$core" sh -c 'while :; do :; done' &
+busy_pid=$!
 key_until Return "Export Sound Map(s)" window_gone "Export Sound Map(s)" || fail "the export chooser did not close"
 
 read -r progress_id _ _ _ _ < <(wait_for_window "Exporting Sound Map" 100) || fail "no progress window appeared"
+# Shown: a window hidden at the end of the export stays in the window tree for a moment.
+progress_shown() { xwininfo -id "$progress_id" 2> /dev/null | grep -q IsViewable; }
 # The window exists before it is shown: its place is read once it is on the screen.
 deadline=$((SECONDS + window_wait_seconds))
 until xwininfo -id "$progress_id" 2> /dev/null | grep -q IsViewable || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.05; done
 read -r _ progress_x progress_y progress_w progress_h < <(window_line "Exporting Sound Map" 100) \
     || fail "the progress window was not shown"
 progress_region="${progress_w}x$progress_h+$progress_x+$progress_y"
-sleep 0.2
-import -window root "${screenshots}-running.png"
-sleep 0.5
-import -window root "${screenshots}-later.png"
-window_shown "Exporting Sound Map" || fail "the export ended before it could be cancelled"
-# The bar moved between the two pictures: the window was repainted while the map was written.
-convert "${screenshots}-running.png" -crop "$progress_region" +repage "$home/progress-1.png"
-convert "${screenshots}-later.png" -crop "$progress_region" +repage "$home/progress-2.png"
-changed=$(compare -metric AE "$home/progress-1.png" "$home/progress-2.png" null: 2>&1 || true)
+# Its first picture once it has painted (more than one flat colour).
+deadline=$((SECONDS + window_wait_seconds))
+spread=0
+until awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || [ "$SECONDS" -ge "$deadline" ]; do
+    sleep 0.05
+    import -window root "${screenshots}-running.png"
+    progress_shown || fail "the export ended before it could be cancelled"
+    convert "${screenshots}-running.png" -crop "$progress_region" +repage "$home/progress-1.png"
+    spread=$(convert "$home/progress-1.png" -format '%[fx:standard_deviation]' info:)
+done
+# The bar moves: the window is repainted while the map is written (looked at until it has changed, for as long as
+# any window is waited for, while the export goes on).
+changed=0
+deadline=$((SECONDS + window_wait_seconds))
+while [ "${changed%% *}" -eq 0 ] && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.2
+    import -window root "${screenshots}-later.png"
+    progress_shown || fail "the export ended before it could be cancelled"
+    convert "${screenshots}-later.png" -crop "$progress_region" +repage "$home/progress-2.png"
+    changed=$(compare -metric AE "$home/progress-1.png" "$home/progress-2.png" null: 2>&1 || true)
+done
 echo "pixels changed between the two pictures of the progress window: $changed"
 [ "${changed%% *}" -gt 0 ] || fail "the progress window did not change while the map was written"
 
 # Cancel, the window's one button, centred along its bottom.
 click_in_until "Exporting Sound Map" 100 "" $((progress_w / 2)) $((progress_h - 30)) window_gone "Exporting Sound Map" \
     || fail "Cancel did not close the progress window"
+stop_processes "$busy_pid"
+busy_pid=
 sleep 0.5
 import -window root "${screenshots}-cancelled.png"
 ls -la "$maps"

@@ -61,9 +61,7 @@ click_editor "$cell_x" "$cell_y"
 # The recording goes on for some bars after the click, however long the clicks took to come: the clicked cell is
 # then heard in at least two whole bars.
 sleep "$bars_after_click_seconds"
-kill -INT "$capture_pid"
-wait "$capture_pid" || true
-capture_pid=
+finish_recording "$home/jack_capture.log"
 quit_program "$close_window" "$pid" "$home/program.log"
 pid=
 

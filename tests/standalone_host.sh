@@ -9,9 +9,9 @@
 #                    UTF-16, random bytes as the session): the window and the message come within a few seconds,
 #                    the message says what happened and where the copy is, the copy is kept and the program quits
 #                    cleanly, with a new session where the old one could not be used;
-#   large-session    a session of 150 MB (its sound's samples kept in it): the window comes within a few seconds
-#                    and says that the session is loading, then that it was loaded; the session saved on quit
-#                    holds the same sound;
+#   large-session    a session of 150 MB (its sound's samples kept in it): the window comes within a few seconds,
+#                    before the file is read, and a quit then keeps the session; the window says that the session
+#                    is loading, then that it was loaded; the session saved on quit holds the same sound;
 #   unfinished-save  the file of a save killed midway beside the settings file: the next start removes it and
 #                    says that the last save did not finish;
 #   linked-settings  a settings file that is a symbolic link: the save on quit writes the file it leads to, and
@@ -168,8 +168,7 @@ first-start)
     done
     start_recording "$home/heard.wav" "$home/jack_capture.log" 6
     click_centre_of button play
-    wait "$capture_pid" || true
-    capture_pid=
+    finish_recording "$home/jack_capture.log" 6
     import -window root "$shots-first-start.png"
     quit_once
     kit="$home/data/Sounds/Pelox Kit"
@@ -275,9 +274,23 @@ large-session)
     "$fixture" large-session "$settings" 150
     "$fixture" sounds "$settings" > "$home/sounds-before.txt"
     echo "settings of $(stat -c %s "$settings") bytes"
+    # The window comes before the file is read, and a quit while it is read loses nothing.
+    start_program
+    shown_within_start_limit "Pelox KVT0"
+    quit_once
+    "$fixture" sounds "$settings" > "$home/sounds-after.txt"
+    cmp "$home/sounds-before.txt" "$home/sounds-after.txt" || { echo "a quit while the file was read lost the session"; exit 1; }
+    # The window's saved place, taken once the file has been read (the window first opens in the middle).
+    sed -i 's|<PROPERTIES>|<PROPERTIES><VALUE name="windowX" val="200"/><VALUE name="windowY" val="150"/>|' "$settings"
     start_program
     shown_within_start_limit "Pelox KVT0"
     wait_for_log "Loading the saved session (150 MB)"
+    at_saved_place() {
+        window_line "Pelox KVT0" "$editor_width" | awk '{ exit !($2 >= 200 && $2 <= 240 && $3 >= 150 && $3 <= 210) }'
+    }
+    deadline=$((SECONDS + window_wait_seconds))
+    until at_saved_place || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+    at_saved_place || { echo "the window is not at its saved place: $(window_line "Pelox KVT0" "$editor_width")"; exit 1; }
     # The notice over the window while the session loads (a second or two: this picture may come after it).
     import -window root "$shots-large-session-loading.png"
     locate_editor "$editor_width" "$editor_height" "$home/program.log"
@@ -424,11 +437,11 @@ window-place)
     done
     echo "placed at $placed"
     # The window must be where it was put for a whole second. Under twm a repaint after 3 s idle moves it down by
-    # the title bar and the program moves it straight back: such a move is allowed when it is undone within 3 s
-    # (a busy machine can show it for a reading or two); a window that stays moved fails.
+    # the title bar and the program moves it straight back: such a move is allowed when it is undone (a busy
+    # machine can show it for a few readings); a window that stays moved (window_wait_seconds) fails.
     check_place() {
-        local now same=0 moved=
-        for _ in $(seq 1 40); do
+        local now same=0 moved= deadline=$((SECONDS + window_wait_seconds))
+        while [ "$SECONDS" -lt "$deadline" ]; do
             sleep 0.1
             now=$(main_window_geometry)
             if [ "$now" = "$placed" ]; then
@@ -449,12 +462,11 @@ window-place)
         xdotool mousemove --sync $((px + pw * step / 6)) $((py + ph / 3))
     done
     check_place "pointer moves"
-    # The help box: opened with "?", closed with Return.
-    click_centre_of button help
-    help=$(wait_for_window "Pelox KVT0 Help" 100 | awk '{ print $1; exit }')
-    xdotool windowfocus --sync "$help"
-    xdotool key --clearmodifiers Escape
-    wait_gone "Pelox KVT0 Help"
+    # The help box: opened with "?" (clicked again should the first click come before the window takes clicks),
+    # closed with Escape once it has the keyboard.
+    read -r help_x help_y < <(layout_centre "$home/layout.txt" button help)
+    click_editor "$help_x" "$help_y" window_shown "Pelox KVT0 Help" || { echo "\"?\" did not open the help"; exit 1; }
+    key_until Escape "Pelox KVT0 Help" window_gone "Pelox KVT0 Help" || { echo "Escape did not close the help"; exit 1; }
     check_place "a dialog"
     # No audio device runs here: Play says so over the window (after the start's notice has gone).
     sleep 8
@@ -464,14 +476,16 @@ window-place)
     id=$(windows_named "Pelox KVT0" | awk '{ print $1; exit }')
     xdotool windowsize "$id" 898 473
     sleep 1
-    for _ in $(seq 1 100); do
+    deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         read -r _ _ w h < <(main_window_geometry)
         [ "$w" -ge 1156 ] && break
         sleep 0.1
     done
     read -r x y w h < <(main_window_geometry)
     echo "asked for 898x473, the window is ${w}x$h at $x,$y"
-    for _ in $(seq 1 30); do
+    deadline=$((SECONDS + window_wait_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         read -r x y _ _ < <(main_window_geometry)
         [ "$x $y" = "$px $py" ] && break
         sleep 0.1

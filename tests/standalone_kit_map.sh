@@ -92,9 +92,7 @@ sleep 0.5 # some silence before the first hit
 click_centre_of button play
 sleep 5 # two bars and a half
 import -window root "${screenshots}-playing.png"
-kill -INT "$capture_pid"
-wait "$capture_pid" || true
-capture_pid=
+finish_recording "$home/jack_capture.log"
 quit_program "$close_window" "$pid" "$home/program.log"
 pid=
 

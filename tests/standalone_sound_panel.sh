@@ -96,9 +96,7 @@ sleep 1 # the panel's refresh and the repaint of what the browser covered, for t
 import -window root "${screenshots}-inserted.png"
 
 # The auditions were heard: the recording of the program's outputs is not silent.
-kill -INT "$capture_pid"
-wait "$capture_pid" || true
-capture_pid=
+finish_recording "$home/jack_capture.log"
 python3 - "$home/heard.wav" << 'PYTHON' || fail "the auditions were not heard"
 import struct, sys
 data = open(sys.argv[1], "rb").read()

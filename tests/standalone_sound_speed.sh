@@ -68,8 +68,7 @@ record_play() {
     start_recording "$home/$1.wav" "$home/jack_capture-$1.log" "$recording_seconds" || fail "jack_capture did not connect"
     click_centre_of button play
     import -window root "${screenshots}-$1-playing.png"
-    wait "$capture_pid" || true
-    capture_pid=
+    finish_recording "$home/jack_capture-$1.log" "$recording_seconds" || fail "the recording did not end"
     click_centre_of button play
 }
 

@@ -265,7 +265,7 @@ click_in_until "Sound Settings" 100 "" $((sound_w / 2)) $((sound_h - 45)) window
 stage "play"
 # 5. Play, recorded.
 wait_for_program_outputs "$log"
-start_recording "$home/heard.wav" "$home/jack_capture.log" "$recording_seconds" || fail "jack_capture did not connect"
+start_recording "$home/heard.wav" "$home/jack_capture.log" || fail "jack_capture did not connect"
 read -r play_x play_y < <(layout_centre "$home/editor.txt" button play)
 click_editor "$play_x" "$play_y"
 
@@ -283,8 +283,10 @@ while [ "$SECONDS" -lt "$deadline" ]; do
 done
 echo "flash window lit at a hit: $lit"
 [ "$lit" = yes ] || { echo "the flash window did not light"; import -window root "$screenshots/screenshot-e2e-playing.png"; status=1; }
-wait "$capture_pid" || true
-capture_pid=
+# The recording goes on for that long after a hit was seen, however late the click took effect (a recording of a
+# fixed length from before the click heard only three kicks when the click came 3.6 s late).
+sleep "$recording_seconds"
+finish_recording "$home/jack_capture.log"
 click_editor "$play_x" "$play_y"
 # Where both flash windows are now, which the state saved at quit must hold.
 read -r _ session_x session_y session_w session_h < <(windows_named "Pelox KVT0 Flash Window" | awk -v id="$session_flash" '$1 == id')

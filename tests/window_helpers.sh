@@ -146,7 +146,8 @@ quit_program() {
 
 # start_jack_server <name> <sample rate> <period> <log>: a JACK server of this run's own with the dummy driver,
 # which the program and the JACK tools reach through JACK_DEFAULT_SERVER; sets jack_pid. In synchronous mode each
-# cycle waits for its clients, so a late wake-up delays a cycle instead of dropping one.
+# cycle waits for its clients, so a late wake-up delays a cycle instead of dropping one; a client is dropped only
+# after 30 s without an answer (a loaded machine's pause is far shorter; a recorder dropped never ends).
 start_jack_server() {
     export JACK_NO_AUDIO_RESERVATION=1
     # A busy machine can refuse a new server for a while (its threads, or the number of servers running): a server
@@ -154,7 +155,7 @@ start_jack_server() {
     local deadline=$((SECONDS + window_wait_seconds))
     while [ "$SECONDS" -lt "$deadline" ]; do
         export JACK_DEFAULT_SERVER="$1-$$-$RANDOM"
-        jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 -d dummy --rate "$2" --period "$3" \
+        jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 30000 -d dummy --rate "$2" --period "$3" \
             > "$4" 2>&1 &
         jack_pid=$!
         while kill -0 "$jack_pid" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ]; do
@@ -288,6 +289,26 @@ start_recording() {
     return 1
 }
 
+# finish_recording <log> [seconds]: waits for the recorder started by start_recording to end: a timed recording of
+# that many seconds by itself, an untimed one when asked (SIGINT), either within window_wait_seconds more. Clears
+# capture_pid; fails, showing the recorder's and the server's logs, when it has not ended (a recorder the server
+# dropped never ends).
+finish_recording() {
+    local deadline=$((SECONDS + ${2:-0} + window_wait_seconds))
+    [ -n "${2:-}" ] || kill -INT "$capture_pid" 2>/dev/null || true
+    while kill -0 "$capture_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.1
+    done
+    if kill -0 "$capture_pid" 2>/dev/null; then
+        echo "jack_capture did not finish its recording:"
+        cat "$1"
+        jack_ports -c
+        return 1
+    fi
+    wait "$capture_pid" || true
+    capture_pid=
+}
+
 # wait_gone <title>: waits (window_wait_seconds at most) until no window of that title is left.
 wait_gone() {
     local deadline=$((SECONDS + window_wait_seconds))
@@ -359,15 +380,17 @@ click_in_until() {
 }
 
 # act_until <action> <command...>: runs the action (shell text) until the command succeeds, checked for 10 s after
-# each time; three times at most. An action that fails (a window gone meanwhile) ends the tries with the command's
-# own answer: it may hold by now.
+# each time; three times at most, and after the third for as long as any window is waited for (a loaded machine
+# can take longer than 10 s to answer). An action that fails (a window gone meanwhile) ends the tries with the
+# command's own answer: it may hold by now.
 act_until() {
-    local action=$1
+    local action=$1 try
     shift
-    for _ in 1 2 3; do
+    for try in 1 2 3; do
         "$@" && return 0
         eval "$action" || { "$@"; return; }
         local deadline=$((SECONDS + 10))
+        [ "$try" -eq 3 ] && deadline=$((SECONDS + window_wait_seconds))
         while [ "$SECONDS" -lt "$deadline" ]; do
             "$@" && return 0
             sleep 0.1

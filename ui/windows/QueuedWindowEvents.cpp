@@ -121,10 +121,38 @@ bool QueuedWindowEvents::repaintQueuedExposures()
 #endif
 }
 
+bool QueuedWindowEvents::wakeReaderForQueuedEvents()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (! anyQueued() || juce::ComponentPeer::getNumPeers() == 0)
+        return false;
+
+    auto* display = frameworkDisplay();
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto window = (::Window) juce::ComponentPeer::getPeer (0)->getNativeHandle();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    // A message type the framework does not know: its reader takes the event and does nothing with it.
+    static const auto wakeType = x11->xInternAtom (display, "PELOX_KVT0_WAKE_READER", False);
+
+    XEvent wake {};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.window = window;
+    wake.xclient.message_type = wakeType;
+    wake.xclient.format = 32;
+    x11->xSendEvent (display, window, False, NoEventMask, &wake);
+    x11->xFlush (display);
+    return true;
+#else
+    return false;
+#endif
+}
+
 void QueuedWindowEvents::onVBlank()
 {
     heardAFrame = true;
     repaintQueuedExposures();
+    wakeReaderForQueuedEvents();
 }
 
 void QueuedWindowEvents::timerCallback()

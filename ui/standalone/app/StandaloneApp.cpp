@@ -3,7 +3,9 @@
 // - The window is painted before the audio device opens (opening a JACK client takes longer than the whole
 //   rest of the start), and the device opens with the first two outputs active even when no setup was saved.
 // - The settings file is read once, with bounds, and checked by the program; the framework's window gets a plain
-//   property set of what passed. A damaged file or value is kept aside, not fatal.
+//   property set of what passed. A damaged file or value is kept aside, not fatal. A file of many megabytes (a
+//   session that keeps its sounds' samples) takes seconds to read: it is read on a thread of its own while the
+//   window shows and says so, and nothing is saved over it before it has been read.
 // - Quitting (the window's close button, the window manager's close request, the session ending, SIGINT,
 //   SIGTERM, SIGHUP) saves the session once, into a new file that then replaces the old one, and says so when the
 //   file can't be written.
@@ -271,18 +273,113 @@ public:
         settingsFile = options.getDefaultFile();
         sessionLock = std::make_unique<SessionLock> (settingsFile);
 
-        const auto unfinishedSaves = HostSettingsFile::removeStaleTemporaries (settingsFile);
+        unfinishedSaves = HostSettingsFile::removeStaleTemporaries (settingsFile);
 
         if (sessionLock->ownsSession())
             HostSettingsFile::removeStaleTemporaries (SessionRecovery::fileFor (settingsFile)); // a write cut short
-        const auto preparation = HostSettingsFile::prepare (settingsFile);
-
-        if (preparation.damaged)
-            std::cerr << preparation.message << std::endl;
 
         // Saved when the program quits, where a failure can be told; never behind the user's back.
         settings = std::make_unique<SettingsValues>();
+
+        // A small file is read before the window, which then opens where it was and with its session. A large
+        // one takes seconds to read: the window shows first, at its first place and with a new session, and
+        // says so; the file's place and session follow once it has been read.
+        const auto settingsBytes = settingsFile.getSize();
+        const bool readBeforeWindow = settingsBytes <= HostSettingsFile::largeSessionBytes;
+
+        if (readBeforeWindow)
+            takeSettings (HostSettingsFile::prepare (settingsFile));
+
+        // Every window's frames at the display's rate, which a virtual display does not report.
+        DisplayFrameRate::assumeWhereUnreported();
+
+        {
+            const JackServerHidden noScanYet;
+            mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAndSave(); });
+        }
+
+        if (auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (mainWindow->getAudioProcessor()))
+        {
+            pelox->audioThreadIsOwn.store (true);
+
+            // Said in the window too, where the data folder is chosen.
+            if (pelox->registryProblem.isNotEmpty())
+                std::cerr << pelox->registryProblem << std::endl;
+        }
+
+        mainWindow->onFirstPaint = [this] { afterFirstPaint(); };
+        mainWindow->setVisible (true);
+        quitSignals = std::make_unique<QuitSignals> ([this] { quitAndSave(); });
+
+        if (readBeforeWindow)
+        {
+            afterSettingsRead();
+        }
+        else
+        {
+            readingText = "Reading the saved settings (" +
+                          juce::String (juce::roundToInt ((double) settingsBytes / (1 << 20))) + " MB)...";
+            std::cerr << readingText << std::endl;
+            settingsRead = std::make_unique<OffThread<HostSettingsFile::Preparation>> (
+                [file = settingsFile] { return HostSettingsFile::prepare (file); },
+                [this] (const HostSettingsFile::Preparation& preparation)
+                {
+                    if (quitting || mainWindow == nullptr)
+                        return;
+
+                    takeSettings (preparation);
+                    placeAndLoadReadSettings();
+                    afterSettingsRead();
+                },
+                // The read settings' session replaces every sound: not while another thread reads them.
+                [this]
+                {
+                    auto* pelox = mainWindow == nullptr
+                                      ? nullptr
+                                      : dynamic_cast<PeloxKvt1AudioProcessor*> (mainWindow->getAudioProcessor());
+                    return pelox != nullptr && pelox->isSoundDataHeld();
+                });
+        }
+
+        // With no display nothing paints: open the device anyway.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            afterFirstPaint();
+    }
+
+    void shutdown() override
+    {
+        TypefaceWarmUp::finish(); // when no editor was made
+        recoveryTimer.stopTimer();
+        waitForRecoveryWrite();
+        quitSignals = nullptr;
+        largeSessionLoad = nullptr; // waits for its decoder
+        settingsRead = nullptr;     // waits for the read
+        mainWindow = nullptr;
+
+        if (! sessionLock->ownsSession() || ! settingsReady)
+            return; // the other program's session stays as it saved it; a file not read yet stays as it is
+
+        if (deviceDeferred)
+            restoreDeferredSetup();
+
+        if (settings->changed)
+            if (const auto saved = saveSettings(); saved.failed())
+                std::cerr << HostSettingsFile::saveFailedMessage (settingsFile, saved.getErrorMessage()) << std::endl;
+    }
+
+    void systemRequestedQuit() override { quitAndSave(); }
+
+private:
+    // What the settings file held, checked, as the program's settings; said where it was damaged. The session
+    // recovered after an ending without a save takes the saved one's place, and a large session and the audio
+    // setup are kept aside for after the first paint.
+    void takeSettings (const HostSettingsFile::Preparation& preparation)
+    {
+        if (preparation.damaged)
+            std::cerr << preparation.message << std::endl;
+
         settings->getAllProperties() = preparation.values;
+        preparationMessage = { preparation.title, preparation.message };
 
         // The program ended without saving last time: what it wrote to its recovery file is newer.
         if (sessionLock->ownsSession())
@@ -313,26 +410,38 @@ public:
             largeSession = settings->getValue (HostSettingsFile::sessionKey);
             settings->getAllProperties().remove (HostSettingsFile::sessionKey);
         }
+    }
 
-        // Every window's frames at the display's rate, which a virtual display does not report.
-        DisplayFrameRate::assumeWhereUnreported();
+    // The settings read after the window showed: the window goes where they put it, as the framework's window
+    // puts itself when it is made, and a session small enough to read at once is loaded now.
+    void placeAndLoadReadSettings()
+    {
+        constexpr int noPlace = -100; // the framework's own "no place saved"
+        const auto x = settings->getIntValue ("windowX", noPlace);
+        const auto y = settings->getIntValue ("windowY", noPlace);
 
+        if (x != noPlace && y != noPlace)
         {
-            const JackServerHidden noScanYet;
-            mainWindow = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAndSave(); });
+            const auto saved = mainWindow->getBounds().withPosition (x, y);
+
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (saved))
+            {
+                const auto area = display->userArea;
+                mainWindow->setTopLeftPosition (
+                    juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - saved.getWidth()), x),
+                    juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - saved.getHeight()), y));
+            }
         }
 
-        if (auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (mainWindow->getAudioProcessor()))
-        {
-            pelox->audioThreadIsOwn.store (true);
+        if (largeSession.isEmpty())
+            mainWindow->getPluginHolder()->reloadPluginState();
+    }
 
-            // Said in the window too, where the data folder is chosen.
-            if (pelox->registryProblem.isNotEmpty())
-                std::cerr << pelox->registryProblem << std::endl;
-        }
-
-        mainWindow->onFirstPaint = [this] { afterFirstPaint(); };
-        mainWindow->setVisible (true);
+    // What follows the settings once they are read and the window is up: the messages about the files, the
+    // recovery writes, and the session and device once the window has painted.
+    void afterSettingsRead()
+    {
+        settingsReady = true;
 
         // When the session was recovered, the work of that run is back, and the recovery message says so.
         if (! unfinishedSaves.isEmpty() && ! sessionRecovered)
@@ -342,8 +451,8 @@ public:
             tellLater ("Last save unfinished", text);
         }
 
-        if (preparation.message.isNotEmpty())
-            tellLater (preparation.title, preparation.message);
+        if (preparationMessage.second.isNotEmpty())
+            tellLater (preparationMessage.first, preparationMessage.second);
 
         if (! sessionLock->ownsSession())
         {
@@ -355,8 +464,6 @@ public:
             tellLater ("Already running", text);
         }
 
-        quitSignals = std::make_unique<QuitSignals> ([this] { quitAndSave(); });
-
         if (sessionLock->ownsSession())
         {
             // The session as it starts needs no recovery.
@@ -366,34 +473,10 @@ public:
             recoveryTimer.startTimer (1000 * (seconds > 0 ? seconds : recoveryIntervalSeconds));
         }
 
-        // With no display nothing paints: open the device anyway.
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            afterFirstPaint();
+        if (firstPaintDone)
+            loadSessionAndOpenDevice();
     }
 
-    void shutdown() override
-    {
-        TypefaceWarmUp::finish(); // when no editor was made
-        recoveryTimer.stopTimer();
-        waitForRecoveryWrite();
-        quitSignals = nullptr;
-        largeSessionLoad = nullptr; // waits for its decoder
-        mainWindow = nullptr;
-
-        if (! sessionLock->ownsSession())
-            return; // the other program's session stays as it saved it
-
-        if (deviceDeferred)
-            restoreDeferredSetup();
-
-        if (settings->changed)
-            if (const auto saved = saveSettings(); saved.failed())
-                std::cerr << HostSettingsFile::saveFailedMessage (settingsFile, saved.getErrorMessage()) << std::endl;
-    }
-
-    void systemRequestedQuit() override { quitAndSave(); }
-
-private:
     void openAudioDevice()
     {
         if (! deviceDeferred || mainWindow == nullptr)
@@ -432,45 +515,58 @@ private:
 
     void afterFirstPaint()
     {
+        firstPaintDone = true;
+
+        if (settingsReady)
+        {
+            loadSessionAndOpenDevice();
+            return;
+        }
+
+        // The settings file is still being read: the window says so until it has been.
+        if (auto* editor = dynamic_cast<PeloxKvt1AudioProcessorEditor*> (
+                mainWindow->getPluginHolder()->processor->getActiveEditor()))
+            if (editor->interfaceBuilt)
+                editor->showStatusOverlay (readingText, 0);
+    }
+
+    void loadSessionAndOpenDevice()
+    {
         if (largeSession.isNotEmpty())
             loadLargeSession();
         else
             openAudioDevice();
     }
 
-    /** Waits on the message thread for a decoder that runs on a thread of its own. */
-    struct LargeSessionLoad final : private juce::Timer
+    /** Work on a thread of its own whose result the message thread takes once it is there. Destroyed before
+        then, it waits for the work. */
+    template <typename Result>
+    struct OffThread final : private juce::Timer
     {
-        LargeSessionLoad (const juce::String& stored, std::function<bool()> isSoundDataHeld,
-                          std::function<void (const juce::MemoryBlock&)> whenDecoded)
-            : soundDataHeld (std::move (isSoundDataHeld)),
-              decoded (std::async (std::launch::async,
-                                   [stored] {
-                                       juce::MemoryBlock state;
-                                       HostSettingsFile::decodeStoredSession (stored, state);
-                                       return state;
-                                   })),
-              onDecoded (std::move (whenDecoded))
+        OffThread (std::function<Result()> work, std::function<void (const Result&)> whenDone,
+                   std::function<bool()> whileThisHoldsOff = {})
+            : result (std::async (std::launch::async, std::move (work))),
+              onDone (std::move (whenDone)),
+              holdsOff (std::move (whileThisHoldsOff))
         {
             startTimer (decodedPollMs);
         }
 
-        ~LargeSessionLoad() override { stopTimer(); }
+        ~OffThread() override { stopTimer(); }
 
     private:
         void timerCallback() override
         {
-            // The session replaces every sound: not while another thread reads them.
-            if (decoded.wait_for (std::chrono::seconds (0)) != std::future_status::ready || soundDataHeld())
+            if (result.wait_for (std::chrono::seconds (0)) != std::future_status::ready || (holdsOff && holdsOff()))
                 return;
 
             stopTimer();
-            onDecoded (decoded.get());
+            onDone (result.get());
         }
 
-        std::function<bool()> soundDataHeld;
-        std::future<juce::MemoryBlock> decoded;
-        std::function<void (const juce::MemoryBlock&)> onDecoded;
+        std::future<Result> result;
+        std::function<void (const Result&)> onDone;
+        std::function<bool()> holdsOff; // the result waits while this says so
     };
 
     // The large session the start left for now: decoded on a thread of its own while the window shows and says
@@ -489,8 +585,13 @@ private:
             editor->showStatusOverlay (loading, 0);
 
         auto* pelox = dynamic_cast<PeloxKvt1AudioProcessor*> (mainWindow->getPluginHolder()->processor.get());
-        largeSessionLoad = std::make_unique<LargeSessionLoad> (
-            largeSession, [pelox] { return pelox != nullptr && pelox->isSoundDataHeld(); },
+        largeSessionLoad = std::make_unique<OffThread<juce::MemoryBlock>> (
+            [stored = largeSession]
+            {
+                juce::MemoryBlock state;
+                HostSettingsFile::decodeStoredSession (stored, state);
+                return state;
+            },
             [this, megabytes] (const juce::MemoryBlock& state)
             {
                 if (quitting || mainWindow == nullptr)
@@ -511,7 +612,9 @@ private:
                         shown->showStatusOverlay (loaded, largeSessionNoticeMs);
 
                 openAudioDevice();
-            });
+            },
+            // The session replaces every sound: not while another thread reads them.
+            [pelox] { return pelox != nullptr && pelox->isSoundDataHeld(); });
     }
 
     // The processor's state into the settings, as the framework's holder stores it; a large session not loaded
@@ -550,8 +653,8 @@ private:
         // A dialog still open would hold the quit until it is answered.
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 
-        // Another program owns the session: its work is not written over.
-        if (! sessionLock->ownsSession())
+        // Another program owns the session: its work is not written over. A file not read yet stays as it is.
+        if (! sessionLock->ownsSession() || ! settingsReady)
         {
             quit();
             return;
@@ -670,7 +773,13 @@ private:
     juce::File settingsFile;
     std::unique_ptr<juce::XmlElement> deferredAudioSetup;
     juce::String largeSession;
-    std::unique_ptr<LargeSessionLoad> largeSessionLoad;
+    std::pair<juce::String, juce::String> preparationMessage; // the title and text of what the read found
+    juce::String readingText;
+    std::unique_ptr<OffThread<juce::MemoryBlock>> largeSessionLoad;
+    std::unique_ptr<OffThread<HostSettingsFile::Preparation>> settingsRead;
+    juce::Array<juce::File> unfinishedSaves;
+    bool settingsReady = false; // the settings file has been read (until then nothing is saved over it)
+    bool firstPaintDone = false;
     bool deviceDeferred = true;
     bool quitting = false;
     std::unique_ptr<MainWindow> mainWindow;
