@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config ccache
+    procps # pgrep: the test command finds the processes of its background builds
     juce-modules-source libflac-dev libvorbis-dev libogg-dev
     libgtest-dev
     xvfb xauth x11-utils twm openbox xdotool imagemagick fonts-dejavu-core

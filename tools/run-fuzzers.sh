@@ -27,12 +27,12 @@ debug_flags="-O2 -gline-tables-only -DNDEBUG"
 build_dir=build-fuzz
 
 if [ "$build" -eq 1 ]; then
-    # The whole library: the engine-only build (PELOX_BUILD_PROGRAM=OFF) does not link the targets yet.
+    # The engine alone (PELOX_BUILD_PROGRAM=OFF): the fuzz targets need neither the editor nor the program.
     cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="$debug_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$debug_flags" \
-        -DPELOX_BUILD_FUZZ=ON -DPELOX_BUILD_TESTS=OFF -DPELOX_BUILD_BENCH=OFF \
+        -DPELOX_BUILD_PROGRAM=OFF -DPELOX_BUILD_FUZZ=ON -DPELOX_BUILD_TESTS=OFF -DPELOX_BUILD_BENCH=OFF \
         > "$build_dir.log" 2>&1 || { cat "$build_dir.log"; exit 1; }
     rm -f "$build_dir.log"
     cmake --build "$build_dir" --target pelox_fuzzers -j "${PELOX_JOBS:-$(nproc)}"

@@ -26,14 +26,14 @@ build_dir="${PELOX_TSAN_BUILD_DIR:-build-tsan}"
 tsan_flags="-fsanitize=thread -fno-omit-frame-pointer"
 
 if [ "$build" -eq 1 ]; then
-    # The whole library: the engine-only build (PELOX_BUILD_PROGRAM=OFF) does not link the tests yet.
+    # The engine alone (PELOX_BUILD_PROGRAM=OFF): the concurrency tests need neither the editor nor the program.
     cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_FLAGS="$tsan_flags" -DCMAKE_CXX_FLAGS="$tsan_flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="$debug_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$debug_flags" \
-        -DPELOX_BUILD_TESTS=ON -DPELOX_BUILD_BENCH=OFF -DPELOX_BUILD_FUZZ=OFF \
+        -DPELOX_BUILD_PROGRAM=OFF -DPELOX_BUILD_TESTS=ON -DPELOX_BUILD_BENCH=OFF -DPELOX_BUILD_FUZZ=OFF \
         > "$build_dir.log" 2>&1 || { cat "$build_dir.log"; exit 1; }
     rm -f "$build_dir.log"
     cmake --build "$build_dir" --target pelox_concurrency_tests -j "${PELOX_JOBS:-$(nproc)}"

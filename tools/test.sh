@@ -6,13 +6,26 @@
 #
 # What can share the machine does: the fuzzing and ThreadSanitizer builds need nothing from the Release build, so
 # they compile in the background at the idle CPU priority (SCHED_IDLE) while the Release build and CTest run;
-# they take only the time the foreground leaves unused, so the tests' timing is what it would be alone. The
-# ThreadSanitizer tests and the fuzz targets, which measure time themselves, run after CTest with the machine to
-# themselves. Every part's status decides the command's. PELOX_TEST_SERIAL=1 runs the parts one after another.
+# they take only the time the foreground leaves unused, so the tests' timing is what it would be alone. When CTest
+# ends they go back to the normal priority: on a machine whose other processes keep every core busy, the idle
+# priority would get them no time at all. The ThreadSanitizer tests and the fuzz targets, which measure time
+# themselves, run after CTest. Every part's status decides the command's. PELOX_TEST_SERIAL=1 runs the parts one
+# after another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-dependencies.sh
+
+# Moves a process and everything it started from the idle CPU priority to the normal one, parents before their
+# children, so that whatever a parent starts after its own change inherits the normal priority.
+raise_to_normal_priority()
+{
+    chrt --other --all-tasks --pid 0 "$1" 2> /dev/null || return 0 # it has ended meanwhile
+    local child
+    for child in $(pgrep -P "$1" || true); do
+        raise_to_normal_priority "$child"
+    done
+}
 
 serial="${PELOX_TEST_SERIAL:-0}"
 sanitizer_log=build/sanitizer-builds.log
@@ -36,6 +49,7 @@ fi
 sanitizer_build_status=0
 build_flag=
 if [ -n "$sanitizer_pid" ]; then
+    raise_to_normal_priority "$sanitizer_pid"
     wait "$sanitizer_pid" || sanitizer_build_status=$?
     if [ "$sanitizer_build_status" -ne 0 ]; then
         cat "$sanitizer_log"
