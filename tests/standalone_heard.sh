@@ -71,6 +71,12 @@ length=$(awk '$1 == "length" { print $2 }' "$home/onsets.txt")
 read -r -a kicks < <(awk '$1 == "onsets" && $2 == 0 { $1 = ""; $2 = ""; print }' "$home/onsets.txt")
 read -r -a snares < <(awk '$1 == "onsets" && $2 == 1 { $1 = ""; $2 = ""; print }' "$home/onsets.txt")
 echo "recorded $length samples: kicks at ${kicks[*]:-none}; snares at ${snares[*]:-none}"
+
+# A hit that begins in the recording's last 2000 samples is neither expected nor counted: how much of it was
+# recorded depends on when the recorder stopped, and the onset finder may or may not find it.
+inside_recording() { local onset; for onset in "$@"; do [ $((onset + 2000)) -lt "$length" ] && echo "$onset"; done; true; }
+read -r -a kicks < <(inside_recording "${kicks[@]}" | xargs)
+read -r -a snares < <(inside_recording "${snares[@]}" | xargs)
 [ "${#kicks[@]}" -ge 2 ] && [ "${#snares[@]}" -ge 2 ] || { echo "too few hits were heard"; exit 1; }
 
 # The transport's first event plays on the sample the start is served; the clock counts its first tick on that
