@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 #include "ScriptedModalSeam.h"
+#include "engine/platform/Notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -127,4 +128,83 @@ TEST (RealModal, MenuClosedThroughItsCloseItemGivesZero)
         EXPECT_EQ (loaded.editor->showMenu (menu), c.expected);
         EXPECT_TRUE (presser.pressedAll);
     }
+}
+
+// The framework's file chooser (where the desktop has none of its own): Escape cancels it with the keyboard
+// focus in its file name box too, where a name has just been typed (the box took Escape for itself, and nothing
+// closed the chooser). Keys pressed through the peer reach the focused component as the window system's do.
+TEST (RealModal, EscapeInTheFileNameBoxCancelsTheFrameworkChooser)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    juce::WildcardFileFilter filter ("*.PKVT0Pattern", "*", {});
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                        folder, &filter, nullptr);
+    auto dialog = Notifier::makeFileChooserDialogBox ("Export Pattern Track(s)", browser, true, juce::Colours::grey);
+
+    // Once the chooser shows, its name box gets the focus (a click into it) and "p1" then Escape are typed. A
+    // chooser still open two seconds later is closed with a result of its own, so the test ends either way.
+    struct NameBoxKeys final : private juce::Timer
+    {
+        NameBoxKeys() { startTimer (20); }
+
+        bool pressed = false, stillOpen = false;
+        juce::Time pressedAt;
+
+        void timerCallback() override
+        {
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+
+            if (pressed)
+            {
+                if (modal != nullptr && juce::Time::getCurrentTime() - pressedAt > juce::RelativeTime::seconds (2))
+                {
+                    stillOpen = true;
+                    modal->exitModalState (1);
+                }
+
+                return;
+            }
+
+            if (modal == nullptr || modal->getPeer() == nullptr || ! modal->isShowing())
+                return;
+
+            juce::TextEditor* nameBox = nullptr;
+            std::function<void (juce::Component&)> find = [&] (juce::Component& parent) {
+                for (auto* child : parent.getChildren())
+                {
+                    if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+                        nameBox = box;
+
+                    find (*child);
+                }
+            };
+            find (*modal);
+
+            if (nameBox == nullptr)
+                return;
+
+            nameBox->grabKeyboardFocus();
+
+            if (! nameBox->hasKeyboardFocus (false))
+                return; // the window system has not given the window the focus yet
+
+            for (const auto& key : typed ("p1"))
+                modal->getPeer()->handleKeyPress (key);
+
+            modal->getPeer()->handleKeyPress (escapeKey);
+            pressed = true;
+            pressedAt = juce::Time::getCurrentTime();
+        }
+    } keys;
+
+    EXPECT_FALSE (dialog->show());
+    EXPECT_TRUE (keys.pressed);
+    EXPECT_FALSE (keys.stillOpen) << "Escape in the file name box left the chooser open";
+    EXPECT_EQ (browser.getSelectedFile (0).getFileName(), "p1");
+    folder.deleteRecursively();
 }

@@ -71,12 +71,11 @@ wait_until() {
 
 # The choosers, driven by their own layout and keys.
 
-# chooser_enter <title> <folder|open|save> <name>: the name typed into the chooser of that title as a person types
-# it, and taken: into the framework's "file:" box (above its buttons) and Return, or for a folder its Open button
-# at the bottom right (Return would open the folder in the chooser); into zenity's name box (a save chooser) or its
-# location box (ctrl+L), where the rest of a name it completes is deleted first, and Return.
-chooser_enter() {
-    local title=$1 mode=$2 name=$3 width height
+# chooser_type <title> <folder|open|save> <name>: the name typed into the chooser of that title as a person types
+# it: into the framework's "file:" box (above its buttons); into zenity's name box (a save chooser) or its location
+# box (ctrl+L), where the rest of a name it completes is deleted. Sets width and height to the chooser's.
+chooser_type() {
+    local title=$1 mode=$2 name=$3
     wait_until 60 window_shown "$title" || fail "the chooser \"$title\" did not open"
     sleep 0.5 # the chooser lists its folder
     if [ "$chooser" = framework ]; then
@@ -94,6 +93,13 @@ chooser_enter() {
         xdotool key Delete
     fi
     import -window root "$shots-$step.png"
+}
+
+# chooser_enter <title> <folder|open|save> <name>: the name typed (chooser_type) and taken: Return, or in the
+# framework's folder chooser its Open button at the bottom right (Return would open the folder in the chooser).
+chooser_enter() {
+    local title=$1 mode=$2 width height
+    chooser_type "$@"
     if [ "$chooser" = framework ] && [ "$mode" = folder ]; then
         click_in_until "$title" 100 "" $((width - 40)) $((height - 23)) window_gone "$title" \
             || fail "the chooser's Open button did not close it"
@@ -289,10 +295,13 @@ echo junk > "$patterns/p2.PKVT0Pattern"
 export_pattern p2.PKVT0Pattern keep
 grep -q junk "$patterns/p2.PKVT0Pattern" || fail "a file kept at the chooser's question was written over"
 
+# Cancelled with Escape just after a name was typed, the keyboard still in the name box.
 step=export-cancel
 pattern_menu "$export_item" "Export Pattern Options"
 key_until Return "Export Pattern Options" window_shown "$export_title" || fail "the export options did not close"
+chooser_type "$export_title" save p3
 chooser_cancel "$export_title"
+[ ! -e "$patterns/p3.PKVT0Pattern" ] || fail "a cancelled export wrote p3.PKVT0Pattern"
 
 # The pattern changed by a click on track 1's first step, exported, then p1 imported: an export after the
 # import is p1 again.

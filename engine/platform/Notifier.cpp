@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -35,13 +36,61 @@ namespace
     }
 
     /** The framework's dialog box; a close request from the window manager cancels it as its Cancel button does
-        (the framework's own box ignores the request: a resizable window does nothing with it). */
+        (the framework's own box ignores the request: a resizable window does nothing with it), and so does Escape
+        while the file name box has the keyboard focus (the box takes Escape for itself and does nothing with it,
+        so the Cancel button's Escape worked only while the focus was elsewhere in the box). */
     class ClosableFileChooserDialogBox final : public juce::FileChooserDialogBox
     {
     public:
-        using FileChooserDialogBox::FileChooserDialogBox;
+        ClosableFileChooserDialogBox (const juce::String& title, juce::FileBrowserComponent& browser,
+                                      bool warnAboutOverwriting, juce::Colour background)
+            : FileChooserDialogBox (title, juce::String(), browser, warnAboutOverwriting, background, nullptr)
+        {
+            listenToTextBoxes (browser);
+        }
+
+        ~ClosableFileChooserDialogBox() override
+        {
+            for (auto& box : textBoxes)
+                if (box != nullptr)
+                    box->removeKeyListener (&escapeCancels);
+        }
 
         void userTriedToCloseWindow() override { exitModalState (0); }
+
+    private:
+        void listenToTextBoxes (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+                {
+                    box->addKeyListener (&escapeCancels);
+                    textBoxes.emplace_back (box);
+                }
+
+                listenToTextBoxes (*child);
+            }
+        }
+
+        struct EscapeCancels final : juce::KeyListener
+        {
+            explicit EscapeCancels (juce::Component& boxToCancel) : box (boxToCancel) {}
+
+            bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+            {
+                if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+                    return false;
+
+                box.exitModalState (0);
+                return true;
+            }
+
+            juce::Component& box;
+        };
+
+        EscapeCancels escapeCancels { *this };
+        std::vector<juce::Component::SafePointer<juce::TextEditor>> textBoxes;
     };
 
     // The flags the framework's FileChooser gives its browser for each kind of chooser.
@@ -202,8 +251,7 @@ std::unique_ptr<juce::FileChooserDialogBox> Notifier::makeFileChooserDialogBox (
                                                                                 bool warnAboutOverwriting,
                                                                                 juce::Colour background)
 {
-    return std::make_unique<ClosableFileChooserDialogBox> (title, juce::String(), browser, warnAboutOverwriting,
-                                                           background, nullptr);
+    return std::make_unique<ClosableFileChooserDialogBox> (title, browser, warnAboutOverwriting, background);
 }
 
 void Notifier::showMessageBox (Icon icon, const juce::String& title, const juce::String& text)
