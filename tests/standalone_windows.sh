@@ -152,12 +152,21 @@ grep -q "^flash 0 100 0 $flash_x $flash_y $flash_width $flash_height$" "$home/sa
 "$program" > "$home/program-restarted.log" 2>&1 &
 pid=$!
 wait_for_window "Pelox KVT0 Flash Window" 100 > /dev/null || status=1
-# Placed where it was saved.
-read -r restored_x restored_y restored_width restored_height \
-    < <(placed_bounds "$(window_line "Pelox KVT0 Flash Window" 100 | cut -d ' ' -f 1)") || true
+# Placed where it was saved: the window can show before the restored session has placed it, so its place is
+# read until it is the saved one (the window wait at most).
+flash_restored() {
+    read -r restored_x restored_y restored_width restored_height \
+        < <(placed_bounds "$(window_line "Pelox KVT0 Flash Window" 100 | cut -d ' ' -f 1)") || return 1
+    [ "$restored_x" = "$flash_x" ] && [ "$restored_y" = "$flash_y" ] && [ "$restored_width" = "$flash_width" ] \
+        && [ "$restored_height" = "$flash_height" ]
+}
+restored_x= restored_y= restored_width= restored_height=
+deadline=$((SECONDS + window_wait_seconds))
+flash_restored || echo "the restored flash window first showed ${restored_width:-?}x${restored_height:-?} at" \
+    "${restored_x:-?},${restored_y:-?}"
+until flash_restored || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
 echo "restored flash window ${restored_width:-?}x${restored_height:-?} at ${restored_x:-?},${restored_y:-?}"
-[ "${restored_x:-}" = "$flash_x" ] && [ "${restored_y:-}" = "$flash_y" ] && [ "${restored_width:-}" = "$flash_width" ] \
-    && [ "${restored_height:-}" = "$flash_height" ] || { echo "the flash window was not restored"; status=1; }
+flash_restored || { echo "the flash window was not restored"; status=1; }
 # In editor mode the program's window takes the editor's size (in full-screen mode it would be the small panel
 # beside a window over the whole screen).
 editor_mode_shown() { window_line "Pelox KVT0" 800 $((full_width_min - 1)) > /dev/null; }

@@ -155,6 +155,7 @@ start_jack_server() {
     local deadline=$((SECONDS + window_wait_seconds))
     while [ "$SECONDS" -lt "$deadline" ]; do
         export JACK_DEFAULT_SERVER="$1-$$-$RANDOM"
+        jack_log=$4
         jackd --name "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 30000 -d dummy --rate "$2" --period "$3" \
             > "$4" 2>&1 &
         jack_pid=$!
@@ -178,9 +179,13 @@ wait_for_program_outputs() {
         grep -q '^Pelox KVT0:out_2$' <<< "$(jack_ports)" && return 0
         sleep 0.1
     done
-    echo "the program's JACK outputs did not appear"
+    echo "the program's JACK outputs did not appear; the server's ports:"
     jack_lsp
+    echo "the JACK server's log:"
+    cat "${jack_log:-/dev/null}"
+    echo "the program's log:"
     cat "$1"
+    "$(dirname "${BASH_SOURCE[0]}")/print_program_stacks.sh"
     return 1
 }
 

@@ -49,4 +49,26 @@ if [ "$ready" != yes ]; then
     exit 1
 fi
 
+# A test that runs past PELOX_TEST_SECONDS (set a little under CTest's limit) is stopped here, after the stacks of
+# its program's threads are printed: CTest's own stop would leave no trace of where the program hung.
+if [ -n "${PELOX_TEST_SECONDS:-}" ]; then
+    "$@" &
+    test_pid=$!
+    (
+        sleep "$PELOX_TEST_SECONDS" &
+        sleeper=$!
+        trap 'kill "$sleeper" 2> /dev/null; exit 0' TERM
+        wait "$sleeper"
+        echo "the test ran past ${PELOX_TEST_SECONDS} s"
+        "$(dirname "$0")/print_program_stacks.sh"
+        pkill -TERM -P "$test_pid" 2> /dev/null
+        kill -TERM "$test_pid" 2> /dev/null
+    ) &
+    watchdog=$!
+    wait "$test_pid"
+    status=$?
+    kill "$watchdog" 2> /dev/null
+    exit "$status"
+fi
+
 "$@"

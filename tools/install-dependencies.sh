@@ -8,6 +8,7 @@ packages=(
     juce-modules-source libflac-dev libvorbis-dev libogg-dev
     libgtest-dev
     xvfb xauth x11-utils twm openbox xdotool imagemagick fonts-dejavu-core
+    gdb # where a real-window test finds the program stuck, the stacks of its threads are printed
     zenity # the desktops' file chooser, which the program shows where it is installed
     libjack-jackd2-dev jackd2 jack-capture
     clang-14 libclang-rt-14-dev
