@@ -27,8 +27,9 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-# juce_core uses __DATE__ and __TIME__; a base folder lets work trees share cached objects.
-export CCACHE_SLOPPINESS=time_macros
+# juce_core uses __DATE__ and __TIME__, and the compiler cache cannot see which macros a precompiled header uses
+# (it is always included first, through -include); a base folder lets work trees share cached objects.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 jobs="${PELOX_JOBS:-$(nproc)}"
 build_dir="${PELOX_BUILD_DIR:-build}"

@@ -15,7 +15,8 @@ case "${1:-}" in
     --no-build) build=0; shift ;;
 esac
 
-export CCACHE_SLOPPINESS=time_macros
+# As in tools/build.sh: __DATE__ and __TIME__ in juce_core, the framework's precompiled header.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 # The build carries debug information; without this, its cached objects would be tied to one folder.
 export CCACHE_NOHASHDIR=true
