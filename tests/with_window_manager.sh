@@ -24,7 +24,21 @@ case $manager in
         ;;
 esac
 wm=$!
-trap 'kill "$wm" 2>/dev/null; rm -f "$wm_log"' EXIT
+# A test that fails says whether the manager was still running (a window it did not manage lies unframed at the
+# screen's corner) and what the manager wrote.
+report_manager() {
+    local status=$?
+    if [ "$status" -ne 0 ]; then
+        kill -0 "$wm" 2>/dev/null || echo "the window manager ($manager) had quit during the test"
+        if [ -s "$wm_log" ]; then
+            echo "the window manager's output:"
+            cat "$wm_log"
+        fi
+    fi
+    kill "$wm" 2>/dev/null
+    rm -f "$wm_log"
+}
+trap report_manager EXIT
 
 # twm has taken the screen once it has made its own windows (its menus and size windows) under the root window,
 # which it does after claiming the root window's redirect: from then on every new window goes through it. openbox
