@@ -29,6 +29,10 @@ fail() {
     echo "[$SECONDS s] $1"
     import -window root "$shots-failure.png" 2>/dev/null || true
     grep '"Pelox\|"Global\|"Sound' <<< "$(window_tree)" || true
+    # What the manager placed by: its work area, and the main window's size hints and frame as the server holds them.
+    xprop -root _NET_WORKAREA 2>/dev/null || true
+    [ -z "${window_ids[Pelox KVT0]:-}" ] \
+        || xprop -id "${window_ids[Pelox KVT0]}" WM_NORMAL_HINTS _NET_FRAME_EXTENTS _MOTIF_WM_HINTS 2>/dev/null || true
     cat "$home/program.log"
     exit 1
 }
