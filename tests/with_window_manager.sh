@@ -58,8 +58,7 @@ for _ in $(seq 1 300); do
     sleep 0.1
 done
 if [ "$ready" != yes ]; then
-    echo "the window manager ($manager) did not start:"
-    cat "$wm_log"
+    echo "the window manager ($manager) did not start" # its output follows, from report_manager
     exit 1
 fi
 
