@@ -13,7 +13,8 @@
 // - The session is also written to a recovery file once a minute when it changed, so an ending no program can
 //   catch loses at most that minute; the next start restores it and says so.
 // - Every window keeps the place the program gives it, under window managers that frame it without saying so as
-//   well (StaticGravityHints), and a dialog opened from another dialog stays in front of it (BehindRestackOrder).
+//   well (StaticGravityHints) and those that place their frame only after framing it (UnplacedFrameFilter), and
+//   a dialog opened from another dialog stays in front of it (BehindRestackOrder).
 // - A window uncovered by a list, menu or dialog that closed is painted again at once (QueuedWindowEvents).
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -34,6 +35,7 @@
 #include "ui/windows/DisplayFrameRate.h"
 #include "ui/windows/QueuedWindowEvents.h"
 #include "ui/windows/StaticGravityHints.h"
+#include "ui/windows/UnplacedFrameFilter.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -261,6 +263,7 @@ public:
     {
         // Before any window is placed: the framework opened its display as the program started.
         staticGravityHints = std::make_unique<StaticGravityHints>();
+        unplacedFrameFilter = std::make_unique<UnplacedFrameFilter>();
         behindRestackOrder = std::make_unique<BehindRestackOrder>();
 
         // The typefaces are listed while the settings are read and the window and processor are made.
@@ -761,7 +764,8 @@ private:
 
     // Every window of the program painted again as soon as it is uncovered, whatever the X library has read.
     QueuedWindowEvents queuedWindowEvents;
-    std::unique_ptr<StaticGravityHints> staticGravityHints; // these two outlive every window
+    std::unique_ptr<StaticGravityHints> staticGravityHints; // these three outlive every window
+    std::unique_ptr<UnplacedFrameFilter> unplacedFrameFilter;
     std::unique_ptr<BehindRestackOrder> behindRestackOrder;
     std::unique_ptr<SessionLock> sessionLock;
     std::unique_ptr<QuitSignals> quitSignals;
