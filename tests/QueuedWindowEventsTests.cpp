@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #endif
 
+#include "RunMessageLoopUntil.h"
 #include "ScriptedModalSeam.h"
 
 #include "ui/windows/DisplayFrameRate.h"
@@ -46,17 +47,6 @@ namespace
     private:
         juce::Colour colour;
     };
-
-    /** Runs the message loop until done() holds or the time is up; whether it holds. */
-    template <typename Condition> bool runUntil (Condition done, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        return done();
-    }
 
     constexpr int firstPaintTimeoutMs = 5000; // a loaded machine's X server and message loop
     constexpr int settleMs = 300;             // well past the last paint's completion event

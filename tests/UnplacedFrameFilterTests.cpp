@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #endif
 
+#include "RunMessageLoopUntil.h"
 #include "ScriptedModalSeam.h"
 
 #include "ui/windows/UnplacedFrameFilter.h"
@@ -20,16 +21,6 @@
 #if defined(__linux__) || defined(__FreeBSD__)
 namespace
 {
-    template <typename Condition> bool runUntil (Condition done, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        return done();
-    }
-
     constexpr int firstPaintTimeoutMs = 5000; // a loaded machine's X server and message loop
     constexpr int settleMs = 300;             // past the notices of the reparenting and the first paint's request
     constexpr int placeTimeoutMs = 5000;      // the same machine, for the place the manager gives
