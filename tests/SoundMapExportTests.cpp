@@ -162,7 +162,8 @@ TEST (SoundMapDialogs, TheProgressWindowFollowsItsJobToTheEnd)
     ProgressWindow window ("Exporting Sound Map", "kit.PKVT1MultiSoundMap", job, nullptr);
     job.start();
 
-    while (job.getProgress() < 0.25)
+    // The job sets its part done and its item one after the other: both are needed before the window follows.
+    while (job.getProgress() < 0.25 || job.getCurrentItem().isEmpty())
         juce::Thread::sleep (1);
 
     window.follow();
