@@ -155,7 +155,8 @@ namespace
         x11->xSync (display, False);
     }
 
-    constexpr int keyPressEventType = 2; // KeyPress in the X headers, which the framework's headers take back
+    constexpr int keyPressEventType = 2;   // KeyPress in the X headers, which the framework's headers take back
+    constexpr int keyReleaseEventType = 3; // KeyRelease, likewise
 
     struct HeldEventCase
     {
@@ -228,5 +229,17 @@ TEST (QueuedWindowEventsDisplay, ACloseRequestOrKeyHeldInTheQueueIsHandled)
         EXPECT_TRUE (runUntil ([&] { return window.*heldCase.count > 0; }, heldEventTimeoutMs))
             << "an event held in the X library's queue was not handled";
     }
+
+    // The key is let go, as a keyboard does. A key the framework still takes for held makes a button whose shortcut
+    // it is swallow the next press of it as the shortcut held down: an Escape handed to a later test's dialog
+    // would then never cancel it.
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto release = cases[1].make (display, (::Window) window.getWindowHandle());
+    release.xkey.type = keyReleaseEventType;
+    sendAndLeaveQueued (release);
+
+    EXPECT_TRUE (runUntil ([] { return ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::escapeKey); },
+                           heldEventTimeoutMs))
+        << "the framework still takes Escape for held down";
 }
 #endif

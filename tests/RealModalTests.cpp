@@ -43,6 +43,12 @@ namespace
                         return;
                 }
 
+            // A button takes a press of its shortcut key while the framework holds that key down as the shortcut
+            // held, and clicks only when it is let go: the keys wait until the framework holds none of them.
+            for (const auto& key : keys)
+                if (juce::KeyPress::isKeyCurrentlyDown (key.getKeyCode()))
+                    return;
+
             stopTimer();
             auto* peer = modal->getPeer();
 
