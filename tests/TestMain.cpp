@@ -1,3 +1,4 @@
+#include "XErrorHandling.h"
 #include "engine/platform/RegistryStandIn.h"
 
 #include <gtest/gtest.h>
@@ -5,14 +6,16 @@
 
 namespace
 {
-    /** Keeps JUCE initialised for the whole run, and points the registry stand-in at a file of the run's own,
-        so no test reads or writes the user's real data folder setting. */
+    /** Keeps JUCE initialised for the whole run, passes over the X server's error reports as the program does,
+        and points the registry stand-in at a file of the run's own, so no test reads or writes the user's real
+        data folder setting. */
     class JuceEnvironment : public ::testing::Environment
     {
     public:
         void SetUp() override
         {
             juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            passOverXErrorsAsTheProgramDoes();
             registryFolder = juce::File::createTempFile ("pelox-registry");
             registryFolder.createDirectory();
             Registry::setStandInFile (registryFolder.getChildFile ("registry.xml"));
