@@ -17,9 +17,10 @@ source "$(dirname "$0")/window_helpers.sh"
 
 sample_rate=$1 program=$2 probe=$3 fixture=$4 close_window=$5 registry=$6 speed_tool=$7 data_folder=$8
 screenshots=$9
-# Counted in recorded frames from before Play is clicked: at 120 BPM (the standalone program has no host tempo)
-# the kick on step 1 plays every 2 s, so a click that comes within 3 s leaves two whole kicks to measure.
-recording_seconds=8
+# At 120 BPM (the standalone program has no host tempo) the kick on step 1 plays every 2 s: the recording goes on
+# for 8 s after the click on Play has been made, which leaves two whole kicks to measure however long the click
+# took to come on a busy machine (once 5.5 s after the recorder started).
+seconds_after_play=8
 whole_kicks=2
 tolerance=0.002 # of speed 1
 least_match=0.95 # the best rendering of the file against the hit: below this the hit is not the kick
@@ -62,13 +63,16 @@ start_program() {
     wait_for_editor_paint
 }
 
-# record_play <name>: records while Play is clicked, until the recorder has its frames; Play clicked again then
-# stops the transport. Leaves $home/<name>.wav and a screenshot of the window playing.
+# record_play <name>: records while Play is clicked, until seconds_after_play after the click; Play clicked again
+# then stops the transport. Leaves $home/<name>.wav and a screenshot of the window playing.
 record_play() {
-    start_recording "$home/$1.wav" "$home/jack_capture-$1.log" "$recording_seconds" || fail "jack_capture did not connect"
+    start_recording "$home/$1.wav" "$home/jack_capture-$1.log" || fail "jack_capture did not connect"
     click_centre_of button play
+    local clicked_at=$SECONDS
     import -window root "${screenshots}-$1-playing.png"
-    finish_recording "$home/jack_capture-$1.log" "$recording_seconds" || fail "the recording did not end"
+    local left=$((clicked_at + seconds_after_play - SECONDS))
+    [ "$left" -le 0 ] || sleep "$left"
+    finish_recording "$home/jack_capture-$1.log" || fail "the recording did not end"
     click_centre_of button play
 }
 
