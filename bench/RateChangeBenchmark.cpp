@@ -11,6 +11,8 @@
 //
 // Every step ends with one block rendered, so the sounds' swaps are served. No audio thread runs: the map's
 // clear-all is served by the installing thread at once. The files sit in the page cache after the first run.
+// Last, the conversion against the read floor: the time to bring the files' 400 sounds from 44.1 to 48 kHz (and to
+// load them at 48 kHz) over the time to load them with no conversion.
 // Run from a Release build:
 //   taskset -c 0,1 build/bench/RateChangeBenchmark [runs]
 
@@ -297,12 +299,17 @@ namespace
         check (*processor, newRate, Origin::data, "map, imported at 48 kHz");
     }
 
+    double medianOf (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values.size() % 2 == 1 ? values[values.size() / 2]
+                                      : 0.5 * (values[values.size() / 2 - 1] + values[values.size() / 2]);
+    }
+
     void printRow (const char* what, std::vector<double> values)
     {
         std::sort (values.begin(), values.end());
-        const double median = values.size() % 2 == 1
-                                  ? values[values.size() / 2]
-                                  : 0.5 * (values[values.size() / 2 - 1] + values[values.size() / 2]);
+        const double median = medianOf (values);
         std::printf ("%-44s %9.1f  %9.1f - %-9.1f %8.2f\n", what, median, values.front(), values.back(),
                      median / numSounds);
     }
@@ -349,6 +356,16 @@ int main (int argc, char** argv)
         printRow ("map:   imported session 44.1 -> 48 kHz", figures.mapChange);
         printRow ("map:   import, processor at 48 kHz", figures.mapImportAtNew);
         printRow ("         of which reading the map file", figures.mapReadAtNew);
+
+        // What the conversion costs over reading the same files with none (the floor): the session at 44.1 kHz
+        // brought to 48, and the session loaded straight at 48, each against its load at 44.1.
+        const double floorMs = medianOf (figures.filesLoad);
+        std::printf ("\nconversion against the read floor (%.1f ms, %d files read for %d sounds, %d threads):\n"
+                     "  files 44.1 -> 48 kHz: %.2fx   files loaded at 48 kHz: %.2fx   map 44.1 -> 48 kHz: %.2fx of "
+                     "its import at 44.1\n",
+                     floorMs, numFiles, numSounds, SoundRateConverter::numThreads(),
+                     medianOf (figures.filesChange) / floorMs, medianOf (figures.filesLoadAtNew) / floorMs,
+                     medianOf (figures.mapChange) / medianOf (figures.mapImport));
         std::fflush (stdout);
     }
 

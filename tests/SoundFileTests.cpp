@@ -5,6 +5,8 @@
 
 #include "StateStreamBuilder.h"
 
+#include "engine/sounds/SoundResampler.h"
+
 #include <FLAC/stream_encoder.h>
 #include <ogg/ogg.h>
 
@@ -354,9 +356,9 @@ TEST_F (SoundFile, ConvertedLengthAndWaveform)
     }
 }
 
-// One interpolator serves every channel in turn: the right channel starts from the state the left one left,
-// and after that the channels are independent.
-TEST_F (SoundFile, StereoConversionCarriesTheInterpolatorAcrossChannels)
+// Each channel is converted on its own from a clean start: equal channels stay equal, and a silent channel stays
+// silent from its first frame, however loud the channel before it ends.
+TEST_F (SoundFile, StereoChannelsAreConvertedIndependently)
 {
     constexpr int numFrames = 480;
     juce::AudioBuffer<float> samples (2, numFrames);
@@ -370,29 +372,57 @@ TEST_F (SoundFile, StereoConversionCarriesTheInterpolatorAcrossChannels)
 
     auto file = writeAudio ("ramp.wav", samples, 48000.0, 32);
     ASSERT_TRUE (load (file, 44100.0f));
-    const int numOutput = loaded().getNumSamples();
 
-    // The right channel as an interpolator that has just made the left channel makes it, and as a fresh one
-    // would: the loaded channel is the first, to the last frame.
-    std::vector<float> carried ((size_t) numOutput), fresh ((size_t) numOutput);
-    juce::LagrangeInterpolator interpolator, freshInterpolator;
-    constexpr double ratio = 48000.0 / 44100.0;
-    interpolator.process (ratio, samples.getReadPointer (0), carried.data(), numOutput, numFrames, 0);
-    interpolator.process (ratio, samples.getReadPointer (1), carried.data(), numOutput, numFrames, 0);
-    freshInterpolator.process (ratio, samples.getReadPointer (1), fresh.data(), numOutput, numFrames, 0);
+    for (int frame = 0; frame < loaded().getNumSamples(); ++frame)
+        ASSERT_EQ (loaded().getSample (1, frame), loaded().getSample (0, frame)) << "frame " << frame;
 
-    EXPECT_GT (std::abs (loaded().getSample (1, 0) - fresh[0]), 0.01f);
-
-    for (int frame = 0; frame < numOutput; ++frame)
-        ASSERT_EQ (loaded().getSample (1, frame), carried[(size_t) frame]) << "frame " << frame;
-
-    // A silent right channel stays silent once the left channel's tail has passed.
     samples.clear (1, 0, numFrames);
     file = writeAudio ("ramp.wav", samples, 48000.0, 32);
     ASSERT_TRUE (load (file, 44100.0f));
 
-    for (int frame = 8; frame < loaded().getNumSamples(); ++frame)
+    for (int frame = 0; frame < loaded().getNumSamples(); ++frame)
         ASSERT_EQ (loaded().getSample (1, frame), 0.0f) << "frame " << frame;
+}
+
+// The conversion to a file writes the converted samples as floats: values beyond full scale and below the 16- or
+// 24-bit step survive exactly as the in-memory conversion makes them. The source is left as it was.
+TEST_F (SoundFile, ConversionToAFileKeepsTheFloatSamples)
+{
+    juce::AudioBuffer<float> samples (2, 2000);
+
+    for (int frame = 0; frame < samples.getNumSamples(); ++frame)
+    {
+        const double phase = juce::MathConstants<double>::twoPi * 300.0 * frame / 48000.0;
+        samples.setSample (0, frame, (float) (1.5 * std::sin (phase)));    // beyond full scale
+        samples.setSample (1, frame, (float) (1.0e-6 * std::sin (phase))); // below a 16-bit step
+    }
+
+    const auto source = writeAudio ("quiet-and-loud.wav", samples, 48000.0, 32);
+    juce::MemoryBlock sourceBytes, sourceBytesAfter;
+    ASSERT_TRUE (source.loadFileAsData (sourceBytes));
+    const auto converted = harness->convertToSampleRate (source, 44100.0);
+    ASSERT_NE (converted, source);
+    ASSERT_TRUE (converted.existsAsFile());
+
+    std::unique_ptr<juce::AudioFormatReader> reader (harness->formatManager.createReaderFor (converted));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    juce::AudioBuffer<float> read ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&read, 0, read.getNumSamples(), 0, true, true);
+    reader.reset();
+
+    const auto expected = SoundResampler::atRate (samples, 48000.0, 44100.0);
+    ASSERT_EQ (read.getNumSamples(), expected.getNumSamples());
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int frame = 0; frame < read.getNumSamples(); ++frame)
+            ASSERT_EQ (read.getSample (channel, frame), expected.getSample (channel, frame))
+                << "channel " << channel << ", frame " << frame;
+
+    ASSERT_TRUE (source.loadFileAsData (sourceBytesAfter));
+    EXPECT_EQ (sourceBytesAfter, sourceBytes);
+    converted.deleteFile();
 }
 
 TEST_F (SoundFile, EmptyFileAtAnotherRateShowsNoAudio)
@@ -474,7 +504,6 @@ TEST_F (SoundFile, UnusableAudioFilesAreRefusedWithTheirReason)
         juce::MemoryBlock bytes;
         juce::String title, reason;
         juce::String reasonAt48k = {}; // when the limit depends on the processor's rate
-        bool failsOnlyWhenConverted = false;
     };
 
     constexpr juce::uint32 undefinedSpeakerBit = 1u << 18;
@@ -497,13 +526,6 @@ TEST_F (SoundFile, UnusableAudioFilesAreRefusedWithTheirReason)
         // 48000 Hz.
         { "1 Hz converted to more samples than a sound holds", ".wav", wavBytes (8, 1, 16, 8 * 2 * 599, 8 * 2 * 599),
           unsupportedTitle, tooLong (599, 326), tooLong (599, 300) },
-        { "20-bit samples the WAV writer cannot hold",
-          ".flac",
-          flacBytes (500, 48000),
-          corruptTitle,
-          corrupt,
-          {},
-          true },
         { "WAV of 0-bit samples", ".wav", wavBytes (1, 44100, 0, 64, 64), corruptTitle, corrupt },
         { "WAV of 7-bit samples", ".wav", wavBytes (2, 44100, 7, 64, 64), corruptTitle, corrupt },
         { "WAV of 64-bit samples", ".wav", wavBytes (1, 44100, 64, 64, 64), corruptTitle, corrupt },
@@ -531,9 +553,6 @@ TEST_F (SoundFile, UnusableAudioFilesAreRefusedWithTheirReason)
     {
         for (const float processorRate : { 44100.0f, 48000.0f })
         {
-            if (c.failsOnlyWhenConverted && processorRate == 48000.0f)
-                continue;
-
             SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (processorRate));
             const auto file = scratch.write (juce::String ("hostile") + c.extension, c.bytes);
             fillWithOldSound (sound);

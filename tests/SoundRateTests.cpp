@@ -352,7 +352,8 @@ TEST (SoundRates, DataIsAlwaysConvertedFromWhatWasGivenNeverFromConvertedData)
 
 TEST (SoundRates, SavedAndLoadedAgainAtAnUnchangedRateTheStateStaysTheSame)
 {
-    // A state with embedded audio from a session at 48 kHz carries its rate, and reads back with nothing converted.
+    // A state with embedded audio from a session at 48 kHz carries the data as it was given, at 44.1 kHz, and reads
+    // back to the same samples and the same state.
     TonePlayer player (48000.0);
     player.load (Source::embeddedState44);
     player.settle();
@@ -370,7 +371,8 @@ TEST (SoundRates, SavedAndLoadedAgainAtAnUnchangedRateTheStateStaysTheSame)
     EXPECT_EQ (first, second);
     auto& sound = *again->sequencer.tracks[0].getSound (0);
     EXPECT_EQ (sound.sampleRate, 48000.0f);
-    EXPECT_EQ (sound.original, nullptr) << "nothing was converted";
+    ASSERT_NE (sound.original, nullptr) << "the data as given is kept";
+    EXPECT_EQ (sound.original->sampleRate, 44100.0);
     EXPECT_EQ (channelsOf (sound.activeSamples()),
                channelsOf (player.harness->sequencer.tracks[0].getSound (0)->activeSamples()));
 

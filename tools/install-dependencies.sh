@@ -6,6 +6,7 @@ packages=(
     build-essential cmake pkg-config ccache
     procps # pgrep: the test command finds the processes of its background builds
     juce-modules-source libflac-dev libvorbis-dev libogg-dev
+    libsoxr-dev # sample-rate conversion of sounds to the device's rate
     libgtest-dev
     xvfb xauth x11-utils twm openbox xdotool imagemagick fonts-dejavu-core
     gdb # where a real-window test finds the program stuck, the stacks of its threads are printed

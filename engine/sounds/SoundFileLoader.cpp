@@ -1,6 +1,6 @@
-// Sound file loading: audio files through the format manager, converted to the sound's rate through a temporary
-// WAV file, and the sound containers by their extension, their records converted in memory. Every failure goes to
-// the report given, which names the file.
+// Sound file loading: audio files through the format manager and the sound containers by their extension, each
+// decoded at its own rate and converted in memory to the sound's rate. Every failure goes to the report given,
+// which names the file.
 
 #include "engine/sounds/SoundFileLoader.h"
 
@@ -12,7 +12,7 @@
 namespace
 {
     constexpr int temporaryFileBufferBytes = 32768;
-    constexpr int defaultWriterBits = 24; // when a reader reports no bit depth
+    constexpr int floatBits = 32; // the WAV writer writes 32-bit samples as floats
 
     const juce::String noAudioTitle { "No Audio" };
     const juce::String noAudioText { "There is not enough audio for playing." };
@@ -42,95 +42,134 @@ namespace
         return bounded;
     }
 
-    /** Sizes the buffer to the reader's channels and length (content not kept, new memory cleared) and reads
-        the whole file into it. */
+    /** Sizes the buffer to the reader's channels and length (content not kept) and reads the whole file into it,
+        as floats: integer samples of any depth become floats exactly. */
     bool readWholeFile (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer)
     {
         const auto numFrames = (int) reader.lengthInSamples;
         buffer.setSize ((int) reader.numChannels, numFrames, false, true, false);
         return reader.read (&buffer, 0, numFrames, 0, true, true);
     }
-} // namespace
 
+    /** The rate refusal of data stored at a rate no sound may have. */
+    SoundLoadFailure storedRateRefusal (const juce::String& path, double storedRate)
+    {
+        const AudioFileCheck::Refusal refusal { AudioFileCheck::Refusal::Kind::unsupportedRate, storedRate,
+                                                SoundLimits::maxSampleRate };
+        return { path, refusal.title(),
+                 "The sound's sample rate is " + juce::String (storedRate, 3) + " Hz; a sound's rate lies between " +
+                     juce::String ((int) SoundLimits::minStoredRate) + " and " +
+                     juce::String ((int) SoundLimits::maxSampleRate) + " Hz." };
+    }
+} // namespace
 
 namespace SoundFileLoader
 {
-    Result load (juce::AudioFormatManager& formats, SoundLoadReport& report, const juce::File& file, TrackSound& target,
-                 int containerIndex, double rate)
+    Source read (juce::AudioFormatManager& formats, SoundLoadReport& report, const juce::File& file, int containerIndex)
     {
-        Result result;
+        Source source;
 
         if (file.getFileExtension().containsIgnoreCase ("peloxsound"))
         {
-            const auto previousPath = target.path;
-            const auto previousRate = target.sampleRate;
+            source.isContainer = true;
 
             // A frames record carries no rate of its own.
-            target.sampleRate = TrackSound::defaultSampleRate;
-            const auto read = SoundContainerReader (file, target, report).read (containerIndex);
-            result.readAsAudio = read.recognised;
-            result.samplesLoaded = read.samplesLoaded;
+            TrackSound scratch;
+            scratch.sampleRate = TrackSound::defaultSampleRate;
+            const auto read = SoundContainerReader (file, scratch, report).read (containerIndex);
+            source.readAsAudio = read.recognised;
 
-            if (result.samplesLoaded && ! convertLoadingData (report, target, rate, false))
-                result = {};
-
-            if (! result.samplesLoaded)
+            if (read.samplesLoaded)
             {
-                target.path = previousPath;
-                target.sampleRate = previousRate;
-                return result;
+                auto data = std::make_shared<SoundData>();
+                data->samples = std::move (scratch.loadingSamples());
+                data->sampleRate = scratch.sampleRate;
+                source.data = std::move (data);
+                source.stamp = FileStamp::of (file);
             }
 
-            target.sourceFile = FileStamp::of (file);
-            return result;
+            return source;
         }
 
-        // A file that a format recognises but that cannot be used is refused before it is converted or read.
+        // A file that a format recognises but that cannot be used is refused before it is read.
         auto opened = AudioFileCheck::open (formats, file);
 
         if (opened.refusal)
             refuse (report, file, opened.refusal);
 
-        auto reader = std::move (opened.reader);
+        if (opened.reader == nullptr)
+            return source;
 
-        if (reader == nullptr)
-            return result;
+        // The reader's length is no more than its file's data can fill (AudioFileCheck::open), so the buffer is
+        // not sized from a header's claim.
+        auto data = std::make_shared<SoundData>();
+        data->sampleRate = opened.reader->sampleRate;
 
-        juce::File source = file;
-
-        if (reader->sampleRate != rate)
-        {
-            source = convertToSampleRate (formats, report, *reader, file, rate);
-            reader = AudioFileCheck::open (formats, source).reader;
-        }
-
-        // A temporary file of the conversion goes on every path; the source is never deleted.
-        const juce::ScopeGuard removeTemporaryFile { [&]
-                                                     {
-                                                         reader.reset();
-
-                                                         if (source != file)
-                                                             source.deleteFile();
-                                                     } };
-
-        if (reader == nullptr)
-            return result;
-
-        auto& samples = target.loadingSamples();
-
-        if (! readWholeFile (*reader, samples))
+        if (! readWholeFile (*opened.reader, data->samples))
         {
             refuse (report, file, AudioFileCheck::Refusal::corrupt());
-            return result;
+            return source;
         }
 
-        target.sampleRate = (float) rate;
+        source.readAsAudio = true;
+        source.data = std::move (data);
+        source.stamp = FileStamp::of (file);
+        return source;
+    }
+
+    Result place (SoundLoadReport& report, const juce::File& file, const Source& source, TrackSound& target,
+                  double rate, SoundResampler::Converter* converter)
+    {
+        Result result;
+
+        if (source.data == nullptr)
+            return result;
+
+        const auto& given = *source.data;
+        const bool holdsFrames = given.samples.getNumChannels() > 0 && given.samples.getNumSamples() > 0;
+
+        if (! holdsFrames && ! source.isContainer && given.sampleRate != rate)
+            report.add ({ file.getFullPathName(), noAudioTitle, noAudioText });
+
+        // A conversion to more frames than a sound holds is refused, named by the file, before anything is made.
+        if (holdsFrames && given.sampleRate != rate)
+        {
+            const auto newLength =
+                SoundResampler::convertedLength (given.samples.getNumSamples(), given.sampleRate, rate);
+
+            if (! std::isfinite (newLength))
+            {
+                refuse (report, file, AudioFileCheck::Refusal::corrupt());
+                return result;
+            }
+
+            if (const auto refusal = AudioFileCheck::checkShape (given.samples.getNumChannels(),
+                                                                 (juce::int64) juce::jmin (newLength, 1.0e18), rate))
+            {
+                refuse (report, file, refusal);
+                return result;
+            }
+        }
+
+        if (! convertFrom (report, target, source.data, rate, nullptr, converter))
+            return result;
+
         target.path = file.getFullPathName();
-        target.sourceFile = FileStamp::of (file);
-        target.original.reset();
-        result.readAsAudio = true;
-        result.samplesLoaded = samples.getNumSamples() > 0;
+        target.sourceFile = source.stamp;
+        result.readAsAudio = source.readAsAudio;
+        result.samplesLoaded = holdsFrames;
         return result;
+    }
+
+    Result load (juce::AudioFormatManager& formats, SoundLoadReport& report, const juce::File& file, TrackSound& target,
+                 int containerIndex, double rate)
+    {
+        const auto source = read (formats, report, file, containerIndex);
+
+        if (source.data == nullptr)
+            return { source.readAsAudio, false };
+
+        return place (report, file, source, target, rate);
     }
 
     juce::File convertToSampleRate (juce::AudioFormatManager& formats, SoundLoadReport& report,
@@ -162,20 +201,18 @@ namespace SoundFileLoader
             return {};
         }
 
-        // The reader's length is no more than its file's data can fill (AudioFileCheck::open), so neither buffer
-        // is sized from a header's claim.
-        const auto numInputFrames = (int) reader.lengthInSamples;
-        const auto numOutputFrames = (int) newLength;
-        juce::AudioBuffer<float> output (numChannels, numOutputFrames);
-        juce::AudioBuffer<float> input (numChannels, numInputFrames);
-        output.clear();
-        input.clear();
-        reader.read (&input, 0, numInputFrames, 0, true, true);
+        juce::AudioBuffer<float> input, output;
 
-        SoundResampler::convert (input, numInputFrames, reader.sampleRate, targetRate, output, numOutputFrames);
+        if (! readWholeFile (reader, input) ||
+            ! SoundResampler::convertInto (input, reader.sampleRate, targetRate, output))
+        {
+            refuse (report, source, AudioFileCheck::Refusal::corrupt());
+            return {};
+        }
 
         // Named as File::createTempFile names it, from a random source that two threads converting at once do not
-        // share (the system's is not safe across threads, and equal names would mix their files).
+        // share (the system's is not safe across threads, and equal names would mix their files). The samples
+        // are written as floats: nothing is rounded or clipped.
         const auto temporaryFile =
             juce::TemporaryFile ("temp_" + source.getFileNameWithoutExtension() + ".wav").getFile();
         auto* format = formats.findFormatForFileExtension (temporaryFile.getFileExtension());
@@ -184,8 +221,7 @@ namespace SoundFileLoader
 
         if (format != nullptr && stream->openedOk())
         {
-            const int bits = reader.bitsPerSample > 0 ? (int) reader.bitsPerSample : defaultWriterBits;
-            writer.reset (format->createWriterFor (stream.get(), targetRate, (unsigned int) numChannels, bits,
+            writer.reset (format->createWriterFor (stream.get(), targetRate, (unsigned int) numChannels, floatBits,
                                                    boundedMetadata (reader.metadataValues),
                                                    format->getQualityOptions().size() - 1));
 
@@ -193,8 +229,8 @@ namespace SoundFileLoader
                 stream.release(); // the writer owns the stream now
         }
 
-        const bool written =
-            writer != nullptr && writer->writeFromAudioSampleBuffer (output, 0, numOutputFrames) && writer->flush();
+        const bool written = writer != nullptr &&
+                             writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()) && writer->flush();
         writer.reset();
         stream.reset();
 
@@ -208,70 +244,94 @@ namespace SoundFileLoader
         return temporaryFile;
     }
 
-    bool convertLoadingData (SoundLoadReport& report, TrackSound& target, double rate, bool keepOriginal,
-                             juce::int64* budget)
+    bool convertFrom (SoundLoadReport& report, TrackSound& target, std::shared_ptr<const SoundData> given, double rate,
+                      juce::int64* budget, SoundResampler::Converter* converter)
     {
-        auto& samples = target.loadingSamples();
-        const double storedRate = target.sampleRate;
+        const auto& samples = given->samples;
+        const double storedRate = given->sampleRate;
+        auto& loading = target.loadingSamples();
+
+        if (! (storedRate > 0.0 && storedRate <= SoundLimits::maxSampleRate))
+        {
+            report.add (storedRateRefusal (target.path, storedRate));
+            return false;
+        }
 
         if (storedRate == rate || samples.getNumChannels() == 0 || samples.getNumSamples() == 0)
         {
+            SoundResampler::convertInto (samples, storedRate, storedRate, loading);
             target.sampleRate = (float) rate;
             target.original.reset();
             return true;
         }
 
-        const auto refuse = [&] (const juce::String& title, const juce::String& reason)
-        {
-            report.add ({ target.path, title, reason });
-            samples.setSize (0, 0);
-            return false;
-        };
-
-        const AudioFileCheck::Refusal rateRefusal { AudioFileCheck::Refusal::Kind::unsupportedRate, storedRate,
-                                                    SoundLimits::maxSampleRate };
-
-        if (! (storedRate >= SoundLimits::minStoredRate && storedRate <= SoundLimits::maxSampleRate))
-            return refuse (rateRefusal.title(),
-                           "The sound's sample rate is " + juce::String (storedRate, 3) + " Hz; a sound's rate lies "
-                               "between " + juce::String ((int) SoundLimits::minStoredRate) + " and " +
-                               juce::String ((int) SoundLimits::maxSampleRate) + " Hz.");
-
         const auto newLength = SoundResampler::convertedLength (samples.getNumSamples(), storedRate, rate);
 
         if (const auto refusal = AudioFileCheck::checkShape (samples.getNumChannels(),
                                                              (juce::int64) juce::jmin (newLength, 1.0e18), rate))
-            return refuse (refusal.title(), refusal.reason());
+        {
+            report.add ({ target.path, refusal.title(), refusal.reason() });
+            return false;
+        }
 
         if (budget != nullptr)
         {
             const auto numSamples = (juce::int64) samples.getNumChannels() * (juce::int64) newLength;
 
             if (numSamples > *budget)
-                return refuse (rateRefusal.title(),
-                               "Converted to the device's rate, the sounds loaded together would hold more than " +
-                                   juce::String (SoundLimits::maxConvertedSamples / 1000000) +
-                                   " million samples; this sound was left out.");
+            {
+                report.add ({ target.path, storedRateRefusal (target.path, storedRate).title,
+                              "Converted to the device's rate, the sounds loaded together would hold more than " +
+                                  juce::String (SoundLimits::maxConvertedSamples / 1000000) +
+                                  " million samples; this sound was left out." });
+                return false;
+            }
 
             *budget -= numSamples;
         }
 
-        auto converted = SoundResampler::atRate (samples, storedRate, rate);
+        if (! SoundResampler::convertInto (samples, storedRate, rate, loading, converter))
+            return false;
 
-        if (keepOriginal)
-        {
-            auto data = std::make_shared<SoundData>();
-            data->samples = std::move (samples);
-            data->sampleRate = storedRate;
-            target.original = std::move (data);
-        }
-        else
-        {
-            target.original.reset();
-        }
-
-        samples = std::move (converted);
         target.sampleRate = (float) rate;
+        target.original = std::move (given);
+        return true;
+    }
+
+    bool convertLoadingData (SoundLoadReport& report, TrackSound& target, double rate, bool keepOriginal,
+                             juce::int64* budget)
+    {
+        auto& samples = target.loadingSamples();
+
+        if ((double) target.sampleRate == rate || samples.getNumChannels() == 0 || samples.getNumSamples() == 0)
+        {
+            target.sampleRate = (float) rate;
+            target.original.reset();
+            return true;
+        }
+
+        const double storedRate = target.sampleRate;
+
+        if (! (storedRate >= SoundLimits::minStoredRate && storedRate <= SoundLimits::maxSampleRate))
+        {
+            report.add (storedRateRefusal (target.path, storedRate));
+            samples.setSize (0, 0);
+            return false;
+        }
+
+        auto given = std::make_shared<SoundData>();
+        given->samples = std::move (samples);
+        given->sampleRate = storedRate;
+
+        if (! convertFrom (report, target, given, rate, budget))
+        {
+            samples.setSize (0, 0);
+            return false;
+        }
+
+        if (! keepOriginal)
+            target.original.reset();
+
         return true;
     }
 } // namespace SoundFileLoader
@@ -294,8 +354,8 @@ bool PeloxKvt1AudioProcessor::loadSoundFile (const juce::File& file, TrackSound*
     if (file.getFileExtension().containsIgnoreCase ("peloxsound"))
         selectedSound = target;
 
-    const auto result =
-        SoundFileLoader::load (formatManager, soundLoadReport, file, *target, containerIndex, (double) sampleRate.load());
+    const auto result = SoundFileLoader::load (formatManager, soundLoadReport, file, *target, containerIndex,
+                                               (double) sampleRate.load());
 
     if (result.samplesLoaded)
         target->awaitingLoad = false;

@@ -591,7 +591,9 @@ namespace SoundMapFile
             {
                 auto& soundCopy = copy.sounds.emplace_back();
                 soundCopy.path = sound->path;
-                soundCopy.sampleRate = sound->sampleRate;
+                // The data the sound was given, at its own rate, where what plays was converted from it.
+                soundCopy.sampleRate =
+                    sound->original != nullptr ? (float) sound->original->sampleRate : sound->sampleRate;
                 soundCopy.pan = sound->pan;
                 soundCopy.volume = sound->volume;
                 soundCopy.velocityLow = sound->velocityLow;
@@ -599,7 +601,8 @@ namespace SoundMapFile
                 soundCopy.containerIndex = sound->containerIndex;
                 soundCopy.looped = sound->looped;
                 soundCopy.loopDecay = sound->loopDecay;
-                soundCopy.source = &sound->activeSamples();
+                soundCopy.given = sound->original;
+                soundCopy.source = sound->original != nullptr ? &sound->original->samples : &sound->activeSamples();
             }
         }
 
@@ -619,6 +622,7 @@ namespace SoundMapFile
 
                 sound.samples.makeCopyOf (*sound.source);
                 sound.source = nullptr;
+                sound.given.reset();
                 bytesCopied += sampleBytes (sound);
 
                 if (progress && ! progress (bytesCopied, describe (track, sound)))

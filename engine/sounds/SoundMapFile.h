@@ -105,6 +105,7 @@ namespace SoundMapFile
             float loopDecay = 0.0f;
             juce::AudioBuffer<float> samples;
             const juce::AudioBuffer<float>* source = nullptr; // the sound's own data, until copied into samples
+            std::shared_ptr<const SoundData> given;            // holds source alive when it is the data given
 
             /** The data the map stores: the sound's own until it is copied. */
             const juce::AudioBuffer<float>& data() const noexcept { return source != nullptr ? *source : samples; }

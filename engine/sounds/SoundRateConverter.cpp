@@ -3,45 +3,74 @@
 #include "engine/processor/PluginProcessor.h"
 #include "engine/sounds/AudioFileCheck.h"
 
+#if JUCE_LINUX
+#include <sched.h>
+#endif
+
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <tuple>
+
 namespace
 {
     constexpr int putInIntervalMs = 40;
-    constexpr int heldPollMs = 5;         // finishAll's look at a hold on the sounds' data
-    constexpr double copyBudgetMs = 20.0; // of copying sounds' data for their work, per look at the sounds
+    constexpr int heldPollMs = 5;          // finishAll's look at a hold on the sounds' data
+    constexpr double copyBudgetMs = 20.0;  // of copying sounds' data for their work, per look at the sounds
+    constexpr double putInBudgetMs = 20.0; // of putting made sounds into their buffers, per look
     constexpr int workerStopTimeoutMs = 60000;
 } // namespace
 
 //==============================================================================
-/** Makes sounds at a rate, one job after the other, from files or kept data; never touches a sound. */
-class SoundRateConverter::Worker final : private juce::Thread
+/**
+    Makes sounds at a rate, from files or kept data, on as many threads as the machine has cores; never touches a
+    sound. Jobs that name the same file (or share the same data) at the same rate are made once: the first runs,
+    the others wait for its result and share it.
+*/
+class SoundRateConverter::Workers
 {
 public:
-    Worker() : juce::Thread ("Sound rate conversion") { formats.registerBasicFormats(); }
-
-    ~Worker() override
+    Workers()
     {
-        signalThreadShouldExit();
-        notify();
-        stopThread (workerStopTimeoutMs);
+        for (int i = 0; i < SoundRateConverter::numThreads(); ++i)
+            threads.push_back (std::make_unique<Thread> (*this));
+    }
+
+    ~Workers()
+    {
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            stopping = true;
+        }
+
+        for (auto& thread : threads)
+            thread->signalThreadShouldExit();
+
+        workAdded.notify_all();
+
+        for (auto& thread : threads)
+            thread->stopThread (workerStopTimeoutMs);
     }
 
     void add (Job job)
     {
         {
-            const juce::ScopedLock sl (lock);
+            const std::lock_guard<std::mutex> sl (lock);
             jobs.push_back (std::move (job));
         }
 
-        if (! isThreadRunning())
-            startThread();
+        for (auto& thread : threads)
+            if (! thread->isThreadRunning())
+                thread->startThread();
 
-        notify();
+        workAdded.notify_one();
     }
 
-    /** Drops the jobs, and the results of the job running now, of every generation before this one. */
+    /** Drops the jobs, and the results of the jobs running now, of every generation before this one. */
     void dropBefore (int generation)
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<std::mutex> sl (lock);
         latestGeneration = generation;
 
         for (auto it = jobs.begin(); it != jobs.end();)
@@ -49,76 +78,229 @@ public:
 
         for (auto it = done.begin(); it != done.end();)
             it = it->job.generation < generation ? done.erase (it) : std::next (it);
+
+        for (auto it = shared.begin(); it != shared.end();)
+            it = it->first.generation < generation ? shared.erase (it) : std::next (it);
     }
 
     std::deque<Done> takeDone()
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<std::mutex> sl (lock);
         return std::exchange (done, {});
     }
 
     bool hasWork() const
     {
-        const juce::ScopedLock sl (lock);
-        return ! jobs.empty() || running || ! done.empty();
+        const std::lock_guard<std::mutex> sl (lock);
+        return ! jobs.empty() || numRunning > 0 || ! done.empty();
     }
 
-    /** The file of the job running now; none while data is converted or nothing runs. */
+    /** A file being read now; none while only data is converted or nothing runs. */
     juce::File fileBeingRead() const
     {
-        const juce::ScopedLock sl (lock);
-        return runningFile;
+        const std::lock_guard<std::mutex> sl (lock);
+
+        for (auto& [key, entry] : shared)
+            if (entry.running && key.fromFile)
+                return juce::File (key.path);
+
+        return {};
+    }
+
+    Stats getStats() const { return { filesRead.load(), conversions.load() }; }
+
+    /** Lets go of what was made, once nothing is queued or running: the results hold what they need, and a
+        later look at the sounds reads the files again. */
+    void forgetMade()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+
+        if (jobs.empty() && numRunning == 0)
+            shared.clear();
     }
 
     /** Waits until a job ends, or at most this long. */
     void waitForDone (int milliseconds) { jobEnded.wait (milliseconds); }
 
 private:
-    void run() override
+    /** What makes two jobs the same work. */
+    struct Key
     {
-        while (! threadShouldExit())
+        int generation = 0;
+        double rate = 0.0;
+        bool fromFile = false;
+        juce::String path; // a file's
+        int containerIndex = 0;
+        const SoundData* data = nullptr; // kept data's
+
+        auto tied() const { return std::tie (generation, rate, fromFile, path, containerIndex, data); }
+        bool operator<(const Key& other) const { return tied() < other.tied(); }
+    };
+
+    static Key keyOf (const Job& job)
+    {
+        if (job.fromFile)
+            return { job.generation, job.rate, true, job.file.getFullPathName(), job.containerIndex, nullptr };
+
+        return { job.generation, job.rate, false, {}, 0, job.data.get() };
+    }
+
+    /** What one job made, for every job that waits for the same work. */
+    struct Made
+    {
+        Outcome outcome = Outcome::failed;
+        std::shared_ptr<const SoundData> made, given;
+        FileStamp stamp;
+    };
+
+    struct Shared
+    {
+        bool running = false;
+        std::vector<Job> waiting;
+        Made made;
+    };
+
+    class Thread final : public juce::Thread
+    {
+    public:
+        explicit Thread (Workers& ownerToUse) : juce::Thread ("Sound rate conversion"), owner (ownerToUse)
+        {
+            formats.registerBasicFormats();
+        }
+
+        ~Thread() override { stopThread (workerStopTimeoutMs); }
+
+        void run() override { owner.run (*this); }
+
+        juce::AudioFormatManager formats; // its own: the processor's belongs to the message thread
+        std::unique_ptr<SoundResampler::Converter> converter;
+
+    private:
+        Workers& owner;
+    };
+
+    void run (Thread& thread)
+    {
+        for (;;)
         {
             Job job;
+            Key key;
 
             {
-                const juce::ScopedLock sl (lock);
+                std::unique_lock<std::mutex> sl (lock);
 
-                if (! jobs.empty())
+                if (! takeJob (sl, job, key))
+                    return;
+            }
+
+            std::vector<SoundLoadFailure> failures;
+            const auto made = make (thread, job, failures);
+
+            {
+                const std::lock_guard<std::mutex> sl (lock);
+                --numRunning;
+                auto found = shared.find (key);
+
+                if (job.generation >= latestGeneration)
+                    done.push_back (doneFor (job, made, std::move (failures)));
+
+                if (found != shared.end())
                 {
-                    job = std::move (jobs.front());
-                    jobs.pop_front();
-                    running = true;
-                    runningFile = job.fromFile ? job.file : juce::File();
+                    auto& entry = found->second;
+                    auto waiting = std::exchange (entry.waiting, {});
+                    entry.running = false;
+                    entry.made = made;
+
+                    // A changed file is this job's news alone: the others read it for themselves. A failure is
+                    // told once, by this job.
+                    if (made.outcome == Outcome::fileChanged)
+                        for (auto it = waiting.rbegin(); it != waiting.rend(); ++it)
+                            jobs.push_front (std::move (*it));
+                    else if (job.generation >= latestGeneration)
+                        for (auto& other : waiting)
+                            done.push_back (doneFor (other, made, {}));
+
+                    if (made.outcome != Outcome::made)
+                        shared.erase (found);
                 }
             }
 
-            if (job.sound == nullptr)
-            {
-                wait (-1);
-                continue;
-            }
-
-            auto result = make (job);
-
-            {
-                const juce::ScopedLock sl (lock);
-                running = false;
-                runningFile = juce::File();
-
-                if (job.generation >= latestGeneration)
-                    done.push_back (std::move (result));
-            }
-
             jobEnded.signal();
+            workAdded.notify_all(); // jobs put back, or a thread waiting for the last to end
         }
     }
 
-    Done make (const Job& job)
+    /** Takes the next job this thread runs: one that is the same work as a job made already gets that result at
+        once; one that is the same work as a job running waits for it. False when the threads stop. */
+    bool takeJob (std::unique_lock<std::mutex>& sl, Job& job, Key& key)
+    {
+        for (;;)
+        {
+            if (stopping)
+                return false;
+
+            if (jobs.empty())
+            {
+                workAdded.wait (sl);
+                continue;
+            }
+
+            job = std::move (jobs.front());
+            jobs.pop_front();
+            key = keyOf (job);
+            auto& entry = shared[key];
+
+            if (entry.running)
+            {
+                entry.waiting.push_back (std::move (job));
+                continue;
+            }
+
+            if (entry.made.outcome == Outcome::made)
+            {
+                if (key.generation >= latestGeneration)
+                    done.push_back (doneFor (job, entry.made, {}));
+
+                jobEnded.signal();
+                continue;
+            }
+
+            entry.running = true;
+            ++numRunning;
+            return true;
+        }
+    }
+
+    /** The result of one job from what was made for it or for a job that is the same work. */
+    static Done doneFor (const Job& job, const Made& made, std::vector<SoundLoadFailure> failures)
     {
         Done result;
         result.job = job;
+        result.outcome = made.outcome;
+        result.made = made.made;
+        result.given = made.given;
+        result.stamp = made.stamp;
+        result.failures = std::move (failures);
+
+        // A file read for another sound meanwhile is not the file this sound was made from.
+        if (job.fromFile && made.outcome == Outcome::made && job.stamp.isValid() && ! (job.stamp == made.stamp))
+        {
+            result.outcome = Outcome::fileChanged;
+            result.made = result.given = nullptr;
+        }
+
+        return result;
+    }
+
+    Made make (Thread& thread, const Job& job, std::vector<SoundLoadFailure>& failures)
+    {
+        Made result;
         SoundLoadReport report;
         report.beginCollecting();
+
+        TrackSound scratch;
+        scratch.path = job.file.getFullPathName();
+        std::shared_ptr<const SoundData> source;
 
         if (job.fromFile)
         {
@@ -128,17 +310,30 @@ private:
                 return result;
             }
 
-            TrackSound scratch;
-            const auto loaded =
-                SoundFileLoader::load (formats, report, job.file, scratch, job.containerIndex, job.rate);
+            ++filesRead;
+            auto read = SoundFileLoader::read (thread.formats, report, job.file, job.containerIndex);
+            result.stamp = read.stamp;
 
-            if (loaded.samplesLoaded)
+            if (read.data != nullptr && read.data->sampleRate == job.rate && read.data->samples.getNumSamples() > 0)
             {
-                result.samples = std::move (scratch.loadingSamples());
-                result.stamp = scratch.sourceFile;
+                // At the rate already: the decoded data is what plays.
+                result.made = std::move (read.data);
                 result.outcome = Outcome::made;
             }
-            else if (! report.hasFailedWhileCollecting (job.file.getFullPathName()) && ! job.stamp.isValid())
+            else if (read.data != nullptr)
+            {
+                const bool converts = read.data->sampleRate != job.rate && read.data->samples.getNumSamples() > 0;
+
+                if (SoundFileLoader::place (report, job.file, read, scratch, job.rate, converterFor (thread, read, job))
+                        .samplesLoaded)
+                {
+                    conversions += converts ? 1 : 0;
+                    result.outcome = Outcome::made;
+                }
+            }
+
+            if (result.outcome != Outcome::made && ! report.hasFailedWhileCollecting (job.file.getFullPathName()) &&
+                ! job.stamp.isValid())
             {
                 // A session's sound whose file is gone, or is no audio file, would otherwise stay silent unsaid.
                 report.add ({ job.file.getFullPathName(), "Error Loading File",
@@ -146,43 +341,74 @@ private:
                                                       : "The file does not exist." });
             }
         }
-        else
+        else if (SoundFileLoader::convertFrom (report, scratch, job.data, job.rate, nullptr,
+                                               converterFor (thread, job.data->sampleRate, job.rate)))
         {
-            const auto& source = *job.data;
-            result.samples = SoundResampler::atRate (source.samples, source.sampleRate, job.rate);
-
-            if (result.samples.getNumChannels() > 0)
-            {
-                result.outcome = Outcome::made;
-            }
-            else
-            {
-                const auto newLength =
-                    SoundResampler::convertedLength (source.samples.getNumSamples(), source.sampleRate, job.rate);
-
-                if (const auto refusal = AudioFileCheck::checkShape (
-                        source.samples.getNumChannels(), (juce::int64) juce::jmin (newLength, 1.0e18), job.rate))
-                    report.add ({ job.file.getFullPathName(), refusal.title(), refusal.reason() });
-            }
+            ++conversions;
+            result.outcome = Outcome::made;
         }
 
-        result.failures = report.endCollectingAndTake();
+        if (result.outcome == Outcome::made && result.made == nullptr)
+        {
+            auto made = std::make_shared<SoundData>();
+            made->samples = std::move (scratch.loadingSamples());
+            made->sampleRate = job.rate;
+            result.made = std::move (made);
+            result.given = scratch.original;
+        }
+
+        failures = report.endCollectingAndTake();
         return result;
     }
 
-    juce::AudioFormatManager formats; // its own: the processor's belongs to the message thread
-    juce::CriticalSection lock;
+    static SoundResampler::Converter* converterFor (Thread& thread, const SoundFileLoader::Source& read, const Job& job)
+    {
+        return converterFor (thread, read.data->sampleRate, job.rate);
+    }
+
+    /** The thread's converter, made again only when the rates change. */
+    static SoundResampler::Converter* converterFor (Thread& thread, double fromRate, double toRate)
+    {
+        auto& converter = thread.converter;
+
+        if (converter == nullptr || converter->getFromRate() != fromRate || converter->getToRate() != toRate)
+            converter = std::make_unique<SoundResampler::Converter> (fromRate, toRate);
+
+        return converter.get();
+    }
+
+    std::vector<std::unique_ptr<Thread>> threads;
+    mutable std::mutex lock;
+    std::condition_variable workAdded;
     std::deque<Job> jobs;
     std::deque<Done> done;
-    bool running = false;
-    juce::File runningFile;
+    std::map<Key, Shared> shared; // work running or made, by what makes it the same
+    int numRunning = 0;
     int latestGeneration = 0;
+    bool stopping = false;
+    std::atomic<int> filesRead { 0 }, conversions { 0 };
     juce::WaitableEvent jobEnded;
 };
 
 //==============================================================================
+int SoundRateConverter::numThreads()
+{
+    constexpr int maxThreads = 8;
+    int cores = juce::SystemStats::getNumCpus();
+
+#if JUCE_LINUX
+    // The cores this process may run on (taskset, a container's CPU set), not every core the machine has.
+    cpu_set_t allowed;
+
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+        cores = CPU_COUNT (&allowed);
+#endif
+
+    return juce::jlimit (1, maxThreads, cores);
+}
+
 SoundRateConverter::SoundRateConverter (PeloxKvt1AudioProcessor& owner)
-    : processor (owner), worker (std::make_unique<Worker>())
+    : processor (owner), workers (std::make_unique<Workers>())
 {
 }
 
@@ -190,7 +416,7 @@ SoundRateConverter::~SoundRateConverter()
 {
     stopTimer();
     cancelPendingUpdate();
-    worker.reset();
+    workers.reset();
 }
 
 void SoundRateConverter::soundsMayNeedWork()
@@ -224,7 +450,7 @@ void SoundRateConverter::update()
     const bool nothingPlays = ! processor.isAudioOutputRunning();
 
     startGenerationIfRateChanged();
-    putInFinished (nothingPlays);
+    putInFinished (nothingPlays, putInBudgetMs);
     queueWork (nothingPlays);
     reportFailuresWhenIdle();
 
@@ -235,18 +461,24 @@ void SoundRateConverter::update()
     }
     else
     {
+        workers->forgetMade();
         stopTimer();
     }
 }
 
 bool SoundRateConverter::isBusy() const
 {
-    return ! inFlight.empty() || ! waiting.empty() || worker->hasWork();
+    return ! inFlight.empty() || ! waiting.empty() || workers->hasWork();
 }
 
 SoundRateConverter::Progress SoundRateConverter::getProgress() const
 {
-    return { juce::jmin (jobsLanded, jobsQueued), jobsQueued, worker->fileBeingRead() };
+    return { juce::jmin (jobsLanded, jobsQueued), jobsQueued, workers->fileBeingRead() };
+}
+
+SoundRateConverter::Stats SoundRateConverter::getStats() const
+{
+    return workers->getStats();
 }
 
 void SoundRateConverter::finishAll()
@@ -260,7 +492,7 @@ void SoundRateConverter::finishAll()
         }
 
         startGenerationIfRateChanged();
-        putInFinished (true);
+        putInFinished (true, std::numeric_limits<double>::infinity());
 
         // A removal waiting for an audio thread that may not run is served first.
         if (listsMayChange())
@@ -271,10 +503,11 @@ void SoundRateConverter::finishAll()
         if (! isBusy() && ! deferred)
             break;
 
-        worker->waitForDone (10);
+        workers->waitForDone (10);
     }
 
     reportFailuresWhenIdle();
+    workers->forgetMade();
     stopTimer();
 }
 
@@ -289,7 +522,7 @@ void SoundRateConverter::startGenerationIfRateChanged()
     // Work for the rate before is of no use any more: every sound is looked at again.
     rate = current;
     ++generation;
-    worker->dropBefore (generation);
+    workers->dropBefore (generation);
     inFlight.clear();
     jobsQueued = jobsLanded = 0;
     givenUp.clear();
@@ -404,25 +637,29 @@ void SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool read
     }
 
     inFlight[&sound] = sound.dataVersion;
+    job.order = nextJobOrder++;
 
     // Work queued after all before it was done starts a new count.
     if (jobsLanded >= jobsQueued)
         jobsQueued = jobsLanded = 0;
 
     ++jobsQueued;
-    worker->add (std::move (job));
+    workers->add (std::move (job));
 }
 
-void SoundRateConverter::putInFinished (bool suspendForWaitingSwaps)
+void SoundRateConverter::putInFinished (bool suspendForWaitingSwaps, double budgetMs)
 {
-    auto finished = worker->takeDone();
+    auto finished = workers->takeDone();
     auto retry = std::exchange (waiting, {});
 
     for (auto& done : finished)
         retry.push_back (std::move (done));
 
+    // The rest on the next look, so the window goes on answering.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
     for (auto& done : retry)
-        if (! putIn (done, suspendForWaitingSwaps))
+        if (juce::Time::getMillisecondCounterHiRes() - started > budgetMs || ! putIn (done, suspendForWaitingSwaps))
             waiting.push_back (std::move (done));
 }
 
@@ -446,7 +683,8 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
 
     if (done.outcome != Outcome::made)
     {
-        failures.insert (failures.end(), done.failures.begin(), done.failures.end());
+        for (auto& failure : done.failures)
+            failures.emplace_back (job.order, failure);
 
         // A file that changed or failed gives way to the data the sound holds (now, or on a later look while a
         // swap waits); with none, the sound stays as it is.
@@ -470,20 +708,16 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
     if (swapWaits)
         processor.suspendProcessing (true);
 
-    sound->loadingSamples() = std::move (done.samples);
+    // Copied into the memory the sound's loading buffer already has, where it is large enough.
+    SoundResampler::convertInto (done.made->samples, job.rate, job.rate, sound->loadingSamples());
     sound->sampleRate = (float) job.rate;
     sound->awaitingLoad = false;
 
+    // Data back at the rate it was given at is that data again: nothing more to keep.
+    sound->original = done.given;
+
     if (job.fromFile)
-    {
-        sound->original.reset();
         sound->sourceFile = done.stamp;
-    }
-    else
-    {
-        // Data back at the rate it was given at is that data again: nothing more to keep.
-        sound->original = job.data->sampleRate == job.rate ? nullptr : job.data;
-    }
 
     sound->requestSwap();
 
@@ -518,6 +752,14 @@ void SoundRateConverter::reportFailuresWhenIdle()
     if (failures.empty() || isBusy())
         return;
 
-    processor.soundLoadReport.addToPending (std::exchange (failures, {}));
+    // Jobs end in any order on several threads: the files are told in the order of the sounds.
+    std::stable_sort (failures.begin(), failures.end(),
+                      [] (const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SoundLoadFailure> inOrder;
+
+    for (auto& failure : std::exchange (failures, {}))
+        inOrder.push_back (std::move (failure.second));
+
+    processor.soundLoadReport.addToPending (std::move (inOrder));
     processor.requestEditorRefresh();
 }

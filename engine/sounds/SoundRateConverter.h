@@ -16,9 +16,10 @@ class PeloxKvt1AudioProcessor;
 /**
     Keeps every sound at the processor's rate. When the rate changes (the device opened, switched, or a host
     prepared the processor after restoring a state), and when sounds named by a state wait for the device's rate,
-    each sound is made again at the new rate on a thread of its own: read from its file where it came from one that
-    still reads the same, otherwise converted from the data it was given (a sound map, a state), never from data
-    already converted where that data is kept.
+    each sound is made again at the new rate on threads of their own (one a core): read from its file where it came
+    from one that still reads the same, otherwise converted from the data it was given (a file, a sound map, a
+    state), never from data already converted. Sounds that name the same file, or share the data they were given,
+    are read and converted once for all of them.
 
     The work never touches a sound: it reads files or data that no one changes, and hands back new sample data.
     The message thread puts each result into the sound's loading buffer and requests its swap, as every loader
@@ -57,6 +58,20 @@ public:
 
     Progress getProgress() const;
 
+    /** What the work has done since the converter was made: files decoded (audio files and container records)
+        and conversions of sample data to another rate. Sounds that name the same file at the same rate share one
+        of each. [message thread] */
+    struct Stats
+    {
+        int filesRead = 0;
+        int conversions = 0;
+    };
+
+    Stats getStats() const;
+
+    /** Threads the work runs on: one for each core this process may use, at most 8. */
+    static int numThreads();
+
     /** Does all outstanding work now, waiting for it, and puts it in (with processing suspended for a sound whose
         earlier swap has not been served yet). For a host without a message loop, tests, and benchmarks.
         [message thread] */
@@ -74,6 +89,7 @@ private:
         int containerIndex = 0;
         FileStamp stamp; // the file as it was read before; invalid: read whatever it holds
         std::shared_ptr<const SoundData> data;
+        std::uint64_t order = 0; // of queueing: failures are told in the order of the sounds
     };
 
     enum class Outcome
@@ -87,12 +103,13 @@ private:
     {
         Job job;
         Outcome outcome = Outcome::failed;
-        juce::AudioBuffer<float> samples;
+        std::shared_ptr<const SoundData> made;  // the sound at job.rate: shared by every sound that names the same
+        std::shared_ptr<const SoundData> given; // the data it was converted from, when it was converted
         FileStamp stamp;
         std::vector<SoundLoadFailure> failures;
     };
 
-    class Worker;
+    class Workers;
 
     void timerCallback() override;
     void handleAsyncUpdate() override;
@@ -102,21 +119,22 @@ private:
     void queueWork (bool readWaitingSwaps);
     void queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap);
     void landed (const Job& job);
-    void putInFinished (bool suspendForWaitingSwaps);
+    void putInFinished (bool suspendForWaitingSwaps, double budgetMs);
     bool putIn (Done& done, bool suspendForWaitingSwaps);
     TrackSound* findSound (const TrackSound* sound) const;
     void reportFailuresWhenIdle();
 
     PeloxKvt1AudioProcessor& processor;
-    std::unique_ptr<Worker> worker;
+    std::unique_ptr<Workers> workers;
 
     int generation = 0;
     double rate = 0.0;
-    std::map<const TrackSound*, std::uint64_t> inFlight; // sounds whose work is queued or running
-    std::set<std::pair<const TrackSound*, std::uint64_t>> givenUp; // data nothing could be made from at this rate
+    std::map<const TrackSound*, std::uint64_t> inFlight;               // sounds whose work is queued or running
+    std::set<std::pair<const TrackSound*, std::uint64_t>> givenUp;     // data nothing could be made from at this rate
     std::set<std::pair<const TrackSound*, std::uint64_t>> fileGaveWay; // made from held data: the file failed
-    std::deque<Done> waiting;                                       // done, but the sound's swap is still pending
-    std::vector<SoundLoadFailure> failures;
+    std::deque<Done> waiting;                                          // done, but the sound's swap is still pending
+    std::vector<std::pair<std::uint64_t, SoundLoadFailure>> failures;  // with the order of their job
+    std::uint64_t nextJobOrder = 0;
     int jobsQueued = 0, jobsLanded = 0; // of the work queued since the converter was last idle
-    bool deferred = false; // a sound could not be looked at yet: look again soon
+    bool deferred = false;              // a sound could not be looked at yet: look again soon
 };

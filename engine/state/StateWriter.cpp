@@ -31,11 +31,14 @@ namespace
 
         if (withSamples)
         {
-            // A swap that is still pending holds the newest samples: they are the ones that will play.
-            const auto& samples = sound.newestSamples();
+            // The data the sound was given, at its own rate, where what plays was converted from it: a session
+            // saved and opened again at other rates plays the same samples. Otherwise the newest samples: a swap
+            // that is still pending holds the ones that will play.
+            const auto& samples = sound.original != nullptr ? sound.original->samples : sound.newestSamples();
+            const auto rate = sound.original != nullptr ? (float) sound.original->sampleRate : sound.sampleRate;
 
             out.writeBool (true);
-            out.writeInt (StateStreamFormat::embeddedRateField (sound.sampleRate));
+            out.writeInt (StateStreamFormat::embeddedRateField (rate));
             out.writeInt (samples.getNumChannels());
             out.writeInt (samples.getNumSamples());
             writeSamples (out, samples);

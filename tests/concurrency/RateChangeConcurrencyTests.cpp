@@ -313,9 +313,10 @@ TEST (RateChangeConcurrency, TheHostChangesTheRateAgainWhileConversionsAreInFlig
             EXPECT_FALSE (sound.awaitingLoad);
             EXPECT_FALSE (sound.isSwapRequested());
 
-            if (sound.original != nullptr)
+            if (! sound.sourceFile.isValid())
             {
                 ++fromData;
+                ASSERT_NE (sound.original, nullptr);
                 EXPECT_TRUE (sameSamples (
                     sound.activeSamples(),
                     SoundResampler::atRate (sound.original->samples, sound.original->sampleRate, finalRate)));
@@ -326,11 +327,16 @@ TEST (RateChangeConcurrency, TheHostChangesTheRateAgainWhileConversionsAreInFlig
             else
             {
                 ++fromFiles;
-                ASSERT_TRUE (sound.sourceFile.isValid());
                 TrackSound fromFile;
                 ASSERT_TRUE (SoundFileLoader::load (formats, report, juce::File (sound.path), fromFile, 0, finalRate)
                                  .samplesLoaded);
                 EXPECT_TRUE (sameSamples (sound.activeSamples(), fromFile.loadingSamples()));
+
+                // Converted, the file's data is kept as it was read.
+                ASSERT_EQ (sound.original == nullptr, fromFile.original == nullptr);
+
+                if (fromFile.original != nullptr)
+                    EXPECT_TRUE (sameSamples (sound.original->samples, fromFile.original->samples));
             }
         }
     }
