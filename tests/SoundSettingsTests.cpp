@@ -156,8 +156,8 @@ namespace
             return sound;
         }
 
+        ScratchFolder scratch; // outlives the processor, whose settings file is written into it as it goes
         LoadedEditor loaded;
-        ScratchFolder scratch;
         SoundPanelSeam seam;
         Notifier::ScopedSeam scoped { seam };
     };

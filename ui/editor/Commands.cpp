@@ -4,6 +4,7 @@
 #include "ui/editor/PluginEditor.h"
 
 #include "engine/platform/Notifier.h"
+#include "ui/controls/HelpFile.h"
 #include "ui/windows/FullScreenWindow.h"
 
 namespace
@@ -210,9 +211,8 @@ void PeloxKvt1AudioProcessorEditor::showStatusOverlay (const juce::String& text,
 
 std::unique_ptr<juce::TextEditor> PeloxKvt1AudioProcessorEditor::makeInterfaceHelpText() const
 {
-    const juce::File helpFile (ownerProcessor->dataPath + "Help" + juce::File::getSeparatorString() + "Interface.txt");
-    juce::StringArray lines;
-    helpFile.readLines (lines);
+    const auto lines =
+        HelpFile::readLines (ownerProcessor->dataPath, "Interface.txt", HelpFile::WhenMissing::sayMissing);
 
     auto text = std::make_unique<juce::TextEditor>();
     text->setMultiLine (true, true);

@@ -145,7 +145,8 @@ public:
     void openSettingsWindow();
 
     /** The "?" help's text box: the data folder's Help/Interface.txt, read only, wrapped at the box's width (each
-        line of the file is a paragraph, a heading or a list item). */
+        line of the file is a paragraph, a heading or a list item); a file that cannot be read gives the line that
+        says why (HelpFile). */
     std::unique_ptr<juce::TextEditor> makeInterfaceHelpText() const;
 
     /** The area the layout fills: the full-screen window when one exists, else the editor. */

@@ -3,6 +3,7 @@
 #include "engine/platform/Notifier.h"
 #include "engine/processor/PluginProcessor.h"
 #include "ui/controls/ComboBoxCloseItem.h"
+#include "ui/controls/HelpFile.h"
 #include "ui/controls/MenuCloseItem.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/settings/SettingsText.h"
@@ -418,8 +419,7 @@ void PSettings::showFlashWindowMenu()
 
 juce::String PSettings::buildHelpText() const
 {
-    juce::StringArray lines;
-    juce::File (dataPath + "Help" + juce::File::getSeparatorString() + "Settings.txt").readLines (lines);
+    auto lines = HelpFile::readLines (dataPath, "Settings.txt", HelpFile::WhenMissing::showNothing);
 
     const bool midiCcShownOn = ! midiCcButton.getButtonText().equalsIgnoreCase ("no");
     lines.add (juce::String ("MIDI CC Options allow you to change values using MIDI CC. Currently this option is: ") +

@@ -39,8 +39,9 @@ public:
     /** Stores every deferred control into the processor. */
     void writeDeferredSettings();
 
-    /** The help text: the data folder's "Help/Settings.txt" followed by the MIDI CC state as the panel shows
-        it and every controller number of the map. */
+    /** The help text: the data folder's "Help/Settings.txt" (or the line that says why it cannot be read; nothing
+        when it does not exist) followed by the MIDI CC state as the panel shows it and every controller number of
+        the map. */
     juce::String buildHelpText() const;
 
     /** Labels of the panel, for their text colour. */

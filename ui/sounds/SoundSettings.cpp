@@ -2,6 +2,7 @@
 
 #include "engine/platform/Notifier.h"
 #include "ui/controls/ComboBoxCloseItem.h"
+#include "ui/controls/HelpFile.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/sounds/SoundHandOff.h"
 #include "ui/sounds/SoundMapCommands.h"
@@ -467,11 +468,7 @@ void SoundSettings::promptVelocity (bool high)
 
 void SoundSettings::showHelp()
 {
-    juce::StringArray lines;
-    const juce::File helpFile (dataPath + "Help" + juce::File::getSeparatorString() + "Sounds.txt");
-
-    if (juce::File::isAbsolutePath (helpFile.getFullPathName()) && helpFile.existsAsFile())
-        helpFile.readLines (lines);
+    const auto lines = HelpFile::readLines (dataPath, "Sounds.txt", HelpFile::WhenMissing::showNothing);
 
     closeHelpButton->setVisible (true);
     closeHelpButton->toFront (false);
