@@ -1,4 +1,5 @@
 #include "DataFolderFixture.h"
+#include "engine/platform/BoundedXml.h"
 
 #include <sys/stat.h>
 
@@ -126,17 +127,28 @@ TEST (DataFolder, SettingsChooseTheSkinButNeverTheFullScreenMode)
     EXPECT_FALSE (processor.fullScreenMode);
 }
 
+// A settings file that cannot be parsed reads as empty and the load goes on; what it held is moved aside, and the
+// message says where.
 TEST (DataFolder, UnparsableSettingsFileReadsAsEmpty)
 {
     TempDataFolder folder;
     folder.addSkin ("Default");
-    folder.file ("Pelox KVT0 Settings.xml").replaceWithText ("<PROPERTIES><VALUE name=\"Skin\" val=\"Nig");
+    const auto settings = folder.file ("Pelox KVT0 Settings.xml");
+    settings.replaceWithText ("<PROPERTIES><VALUE name=\"Skin\" val=\"Nig");
 
     UnloadedProcessor chooser;
     chooser.load (folder.path());
 
     EXPECT_TRUE (chooser.processor.isLoaded()) << chooser.processor.dataFolderMessage;
     EXPECT_EQ (chooser.processor.skinName, "Default");
+    ASSERT_EQ (chooser.messageBoxes.size(), 1);
+    EXPECT_TRUE (chooser.messageBoxes[0].startsWith ("Error Reading Settings File!|" + settings.getFullPathName() +
+                                                     "\n\nThe file cannot be used: "))
+        << chooser.messageBoxes[0];
+    EXPECT_TRUE (chooser.messageBoxes[0].endsWith (
+        "\nIt was moved aside as \"Pelox KVT0 Settings.xml.damaged\"; the settings start from their defaults."));
+    EXPECT_EQ (folder.file ("Pelox KVT0 Settings.xml.damaged").loadFileAsString(),
+               "<PROPERTIES><VALUE name=\"Skin\" val=\"Nig");
 }
 
 TEST (DataFolder, SettingsFileThatCannotBeOpenedStopsTheLoad)
@@ -152,7 +164,7 @@ TEST (DataFolder, SettingsFileThatCannotBeOpenedStopsTheLoad)
 
     EXPECT_FALSE (p.isLoaded());
     EXPECT_EQ (p.dataFolderMessage, "Fatal error loading/creating the settings file:\n\n" + folder.path() + separator +
-                                        "Pelox KVT0 Settings.xml");
+                                        "Pelox KVT0 Settings.xml\n\nThe file cannot be used: it is a folder, not a file.");
     EXPECT_TRUE (p.dataPath.isEmpty());
     EXPECT_EQ (p.startStopCc, -1) << "the map must not be read";
     EXPECT_EQ (p.formatManager.getNumKnownFormats(), 0);
@@ -255,9 +267,117 @@ TEST (DataFolder, UnreadableControllerMapShowsItsBoxAndLeavesTheControllersAlone
 
     ASSERT_EQ (chooser.messageBoxes.size(), 1);
     EXPECT_EQ (chooser.messageBoxes[0],
-               "Error Reading MIDI CC Settings File!|" + folder.path() + separator + "Pelox KVT0 MIDI CC.xml");
+               "Error Reading MIDI CC Settings File!|" + folder.path() + separator +
+                   "Pelox KVT0 MIDI CC.xml\n\nThe file cannot be used: it is a folder, not a file.");
     EXPECT_EQ (chooser.processor.sequencer.tracks[2].volumeCc, 11);
     EXPECT_FALSE (chooser.processor.sequencer.tracks[2].muteToggle);
     EXPECT_EQ (chooser.processor.startStopCc, 12);
     EXPECT_TRUE (chooser.processor.isLoaded()) << "the load goes on";
+}
+
+// The data folder's own XML files are read through the bounded reader before the framework's parser sees them: a
+// file nested tens of thousands of elements deep (which would recurse the parser off its stack), a document type
+// naming an endless device (which it would read without end), more elements than any real file holds, or text that
+// is no XML is told once, with the file's name and the reason, and the rest starts: the settings from their
+// defaults (the file moved aside), the map not read, the skin with its defaults. A file of white space is empty.
+TEST (DataFolder, PropertyFilesTheFrameworkCannotSafelyParseAreToldAndTheRestStarts)
+{
+    const auto deep = []
+    {
+        constexpr int depth = 30000;
+        juce::String open, close;
+
+        for (int i = 0; i < depth; ++i)
+        {
+            open << "<a>";
+            close << "</a>";
+        }
+
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + open + close + "</PROPERTIES>\n";
+    }();
+
+    const auto manyValues = []
+    {
+        juce::String text ("<PROPERTIES>");
+
+        for (int i = 0; i < 30000; ++i)
+            text << "<VALUE name=\"k" << i << "\" val=\"1\"/>";
+
+        return text + "</PROPERTIES>";
+    }();
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        juce::String reason; // empty: any reason
+    };
+
+    const Case cases[] = {
+        { "nested 30000 elements deep", deep, "it nests elements more than 32 deep" },
+        { "a document type naming /dev/zero",
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\">\n<PROPERTIES/>\n",
+          "it declares a document type" },
+        { "more elements than a real file", manyValues, "it holds more than 20000" },
+        { "text that is no XML", "Start Stop = 20\n", "" },
+        { "white space", " \n\t\n", "" },
+    };
+
+    enum class Which
+    {
+        settings,
+        map,
+        skin
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto which : { Which::settings, Which::map, Which::skin })
+        {
+            TempDataFolder folder;
+            folder.addSkin ("Default");
+            TempDataFolder::writeProperties (folder.file ("Pelox KVT0 MIDI CC.xml"), { { "Start Stop", "20" } });
+            const auto file = which == Which::settings ? folder.file ("Pelox KVT0 Settings.xml")
+                              : which == Which::map    ? folder.file ("Pelox KVT0 MIDI CC.xml")
+                                                       : folder.file ("Skins/Default/Pelox KVT0 Skin.xml");
+            SCOPED_TRACE (juce::String (c.name) + " as " + file.getFileName());
+            ASSERT_TRUE (file.replaceWithText (c.text, false, false, "\n"));
+
+            auto chooser = std::make_unique<UnloadedProcessor>();
+            chooser->processor.startStopCc = 12;
+            chooser->load (folder.path());
+            const auto& p = chooser->processor;
+            const auto messages = chooser->messageBoxes;
+
+            EXPECT_TRUE (p.isLoaded()) << "the rest starts: " << p.dataFolderMessage;
+
+            if (c.text.trim().isEmpty())
+            {
+                EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("; ");
+                continue;
+            }
+
+            ASSERT_EQ (messages.size(), 1) << "told once";
+            const auto title = which == Which::settings ? "Error Reading Settings File!"
+                               : which == Which::map    ? "Error Reading MIDI CC Settings File!"
+                                                        : "Error Reading Skin File!";
+            EXPECT_TRUE (messages[0].startsWith (juce::String (title) + "|" + file.getFullPathName() +
+                                                 "\n\nThe file cannot be used: " + c.reason))
+                << messages[0].substring (0, 400);
+            EXPECT_EQ (p.startStopCc, which == Which::map ? 12 : 20) << "a refused map gives no values";
+
+            chooser.reset();
+
+            if (which == Which::settings)
+            {
+                EXPECT_TRUE (folder.file ("Pelox KVT0 Settings.xml.damaged").loadFileAsString() == c.text)
+                    << "what the file held is kept beside it";
+                EXPECT_TRUE (BoundedXml::readFile (file, {}).root != nullptr) << "the settings are saved anew";
+            }
+            else
+            {
+                EXPECT_TRUE (file.loadFileAsString() == c.text) << "a file that is only read stays as it was";
+            }
+        }
+    }
 }

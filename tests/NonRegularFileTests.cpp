@@ -29,6 +29,8 @@ namespace
     {
         return fifo ? "FIFO" : "link to /dev/zero";
     }
+
+    const juce::String notRegular { "it is not a regular file (a device, a pipe or a broken link)" };
 } // namespace
 
 TEST (NonRegularFile, SoundFilesAndContainersAreRefused)
@@ -77,7 +79,8 @@ TEST (NonRegularFile, SettingsFileIsRefusedAndStopsTheLoad)
 
         EXPECT_FALSE (chooser.processor.isLoaded());
         EXPECT_EQ (chooser.processor.dataFolderMessage,
-                   "Fatal error loading/creating the settings file:\n\n" + settings.getFullPathName());
+                   "Fatal error loading/creating the settings file:\n\n" + settings.getFullPathName() +
+                       "\n\nThe file cannot be used: " + notRegular + ".");
         EXPECT_TRUE (chooser.processor.dataPath.isEmpty());
     }
 }
@@ -97,14 +100,15 @@ TEST (NonRegularFile, ControllerMapIsRefusedAndTheLoadGoesOn)
         chooser.load (folder.path());
 
         EXPECT_EQ (chooser.messageBoxes,
-                   juce::StringArray ("Error Reading MIDI CC Settings File!|" + map.getFullPathName()));
+                   juce::StringArray ("Error Reading MIDI CC Settings File!|" + map.getFullPathName() +
+                                      "\n\nThe file cannot be used: " + notRegular + "."));
         EXPECT_EQ (chooser.processor.startStopCc, 12);
         EXPECT_TRUE (chooser.processor.isLoaded()) << chooser.processor.dataFolderMessage;
     }
 }
 
 // A property file larger than any real one is refused like one that cannot be opened; one just within the
-// limit is read. (The files are sparse: their size costs no disk.)
+// limit is read. (The files end in white space up to their size.)
 TEST (NonRegularFile, PropertyFilesAreReadOnlyUpToTheirLimit)
 {
     for (const bool tooLarge : { false, true })
@@ -115,7 +119,12 @@ TEST (NonRegularFile, PropertyFilesAreReadOnlyUpToTheirLimit)
         const auto map = folder.file ("Pelox KVT0 MIDI CC.xml");
         TempDataFolder::writeProperties (map, { { "Start Stop", "20" } });
         const auto size = DataFolderFiles::maxPropertiesFileBytes + (tooLarge ? 1 : 0);
-        ASSERT_EQ (::truncate (map.getFullPathName().toRawUTF8(), (off_t) size), 0);
+        {
+            juce::FileOutputStream out (map);
+            ASSERT_TRUE (out.openedOk());
+            out.writeRepeatedByte (' ', (size_t) (size - map.getSize()));
+        }
+        ASSERT_EQ (map.getSize(), size);
 
         UnloadedProcessor chooser;
         chooser.load (folder.path());

@@ -50,14 +50,45 @@ void PeloxKvt1AudioProcessor::loadSettingsAndSkin()
 {
     const auto settingsPath = dataPath + DataFolderFiles::settingsFileName;
     settingsFile.reset(); // the old one saves its pending changes as it goes
-    settingsFile = DataFolderFiles::openPropertiesFile (juce::File (settingsPath), false);
+    const juce::File settings (settingsPath);
+    auto opened = DataFolderFiles::openPropertiesFile (settings, false);
 
-    if (settingsFile == nullptr)
+    if (opened.properties == nullptr)
     {
-        dataFolderMessage = "Fatal error loading/creating the settings file:\n\n" + settingsPath;
+        dataFolderMessage = "Fatal error loading/creating the settings file:\n\n" + settingsPath +
+                            DataFolderFiles::describeProblem (opened.problem);
         dataPath = {};
         return;
     }
+
+    if (opened.problem.isNotEmpty())
+    {
+        // What the file held is kept beside it; the settings start from their defaults and are saved anew.
+        const auto problem = opened.problem;
+        const auto aside = settings.getSiblingFile (settings.getFileName() + ".damaged");
+        aside.deleteFile();
+        const bool moved = settings.moveFileTo (aside);
+
+        if (moved)
+            opened = DataFolderFiles::openPropertiesFile (settings, false);
+
+        Notifier::showMessageBox (Notifier::Icon::warning, "Error Reading Settings File!",
+                                  settingsPath + DataFolderFiles::describeProblem (problem) +
+                                      (moved ? "\nIt was moved aside as " + aside.getFileName().quoted() +
+                                                   "; the settings start from their defaults."
+                                             : juce::String ("\nIt could not be moved aside; the settings start "
+                                                             "from their defaults and are not saved.")));
+
+        if (opened.properties == nullptr)
+        {
+            dataFolderMessage = "Fatal error loading/creating the settings file:\n\n" + settingsPath +
+                                DataFolderFiles::describeProblem (opened.problem);
+            dataPath = {};
+            return;
+        }
+    }
+
+    settingsFile = std::move (opened.properties);
 
     // The formats are registered once for the processor's life, however often the folder is loaded.
     if (formatManager.getNumKnownFormats() == 0)
@@ -76,11 +107,13 @@ void PeloxKvt1AudioProcessor::loadSettingsAndSkin()
 void PeloxKvt1AudioProcessor::readControllerMap()
 {
     const auto mapPath = dataPath + DataFolderFiles::controllerMapFileName;
-    const auto map = DataFolderFiles::openPropertiesFile (juce::File (mapPath), true);
+    const auto opened = DataFolderFiles::openPropertiesFile (juce::File (mapPath), true);
+    const auto& map = opened.properties;
 
-    if (map == nullptr)
+    if (map == nullptr || opened.problem.isNotEmpty())
     {
-        Notifier::showMessageBox (Notifier::Icon::none, "Error Reading MIDI CC Settings File!", mapPath);
+        Notifier::showMessageBox (Notifier::Icon::none, "Error Reading MIDI CC Settings File!",
+                                  mapPath + DataFolderFiles::describeProblem (opened.problem));
         return;
     }
 

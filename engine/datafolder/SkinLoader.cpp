@@ -136,14 +136,21 @@ void PeloxKvt1AudioProcessor::loadSkin()
         return;
     }
 
-    skinFile = DataFolderFiles::openPropertiesFile (skinXml, true);
+    auto opened = DataFolderFiles::openPropertiesFile (skinXml, true);
+    skinFile = std::move (opened.properties);
 
     if (skinFile == nullptr)
     {
-        dataFolderMessage = "Fatal error loading the skin file:\n\n" + skinPath;
+        dataFolderMessage =
+            "Fatal error loading the skin file:\n\n" + skinPath + DataFolderFiles::describeProblem (opened.problem);
         dataPath = {};
         return;
     }
+
+    // A skin whose file cannot be read takes every value's default, and says so.
+    if (opened.problem.isNotEmpty())
+        Notifier::showMessageBox (Notifier::Icon::warning, "Error Reading Skin File!",
+                                  skinPath + DataFolderFiles::describeProblem (opened.problem));
 
     auto& properties = *skinFile;
     const auto folder = skinXml.getParentDirectory();
