@@ -1,5 +1,6 @@
 #include "ui/standalone/HostSettingsFile.h"
 
+#include "engine/platform/RegularFile.h"
 #include "engine/state/StateStreamFormat.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -25,10 +26,11 @@ namespace
     }
 
     // A stored session that starts as the program's states do (header, version), then numBytes of filler.
-    juce::String encodeState (int numBytes, int version = StateStreamFormat::currentVersion)
+    juce::String encodeState (int numBytes, int version = StateStreamFormat::currentVersion,
+                              const juce::String& header = StateStreamFormat::headerText)
     {
         juce::MemoryOutputStream out;
-        out.writeString (StateStreamFormat::headerText);
+        out.writeString (header);
         out.writeInt (version);
 
         for (int i = 0; i < numBytes; ++i)
@@ -340,8 +342,11 @@ TEST (HostSettingsFile, WhatTheProgramUsesIsWhatWasCheckedAndADamagedPartIsKeptA
         // Sound as an encoding, but not a state of this program.
         { "1,000 random bytes as the session", replaced (session, garbage.toBase64Encoding()),
           "not a session of this program", false, true, false },
-        { "a session of version 0", replaced (session, encodeState (300, 0)), "version (0) is not one of this program's",
-          false, true, false },
+        { "a header of another program", replaced (session, encodeState (300, StateStreamFormat::currentVersion, "Other plug-in state")),
+          "not a session of this program", false, true, false },
+        { "the product's name with no end to its header",
+          replaced (session, encodeState (0, 1, "Pelox KVT0" + juce::String::repeatedString ("x", 2000))),
+          "not a session of this program", false, true, false },
         { "a session of ten bytes", replaced (session, encode (10)), "too few", false, true, false },
     };
 
@@ -375,6 +380,38 @@ TEST (HostSettingsFile, WhatTheProgramUsesIsWhatWasCheckedAndADamagedPartIsKeptA
 
         for (const auto& part : { scratch.settings.getFullPathName(), scratch.copy.getFullPathName(), result.reason })
             EXPECT_TRUE (result.message.contains (part)) << c.what << ": " << result.message;
+    }
+}
+
+// The state's header is an identification text that begins with the product name and is not compared further, and
+// every version is read: sessions of other writers of the stream, and of any version, pass the session check.
+TEST (HostSettingsFile, AnyHeaderThatNamesTheProductAndAnyVersionPassTheSessionCheck)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String header;
+        int version;
+    };
+
+    const Case cases[] = {
+        { "another text beginning with the product's name", "Pelox KVT0 state, written elsewhere", 20 },
+        { "the product's name alone", "Pelox KVT0", 20 },
+        { "version 0", StateStreamFormat::headerText, 0 },
+        { "a negative version", StateStreamFormat::headerText, -7 },
+        { "a version above the newest", StateStreamFormat::headerText, 1000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto value = encodeState (300, c.version, c.header);
+        EXPECT_EQ (HostSettingsFile::checkSessionStart (value), "") << c.what;
+
+        ScratchFolder scratch;
+        writeSettings (scratch.settings, value);
+        const auto result = HostSettingsFile::prepare (scratch.settings);
+        EXPECT_FALSE (result.damaged) << c.what << ": " << result.reason;
+        EXPECT_EQ (result.values["filterState"], value) << c.what;
     }
 }
 
@@ -498,6 +535,45 @@ TEST (HostSettingsFile, ALinkedSettingsFileStaysALinkToTheFileItNames)
             EXPECT_EQ (HostSettingsFile::prepare (settings).values, values) << c.what;
             EXPECT_EQ (dotfiles.getNumberOfChildFiles (juce::File::findFiles), 1) << c.what;
         }
+    }
+}
+
+// A save writes through a link only to a regular file: a link to a pipe (as to a device), or a pipe in the settings
+// file's place, is refused with the reason, and nothing takes its place.
+TEST (HostSettingsFile, ASaveNeverReplacesADeviceOrAPipe)
+{
+    ScratchFolder scratch;
+    const auto pipe = scratch.folder.getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::StringPairArray values (false);
+    values.set ("filterState", encodeState (100));
+
+    struct Case
+    {
+        const char* what;
+        const char* linkTo; // null: the pipe stands in the settings file's place
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "a link to a pipe", "pipe", "which is not a regular file" },
+        { "a pipe", nullptr, "it is not a regular file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto settings = c.linkTo != nullptr ? scratch.settings : pipe;
+        scratch.settings.deleteFile();
+
+        if (c.linkTo != nullptr)
+            ASSERT_EQ (::symlink (c.linkTo, settings.getFullPathName().toRawUTF8()), 0) << c.what;
+
+        const auto result = HostSettingsFile::save (settings, values);
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << c.what << ": " << result.getErrorMessage();
+        EXPECT_FALSE (RegularFile::isRegular (pipe)) << c.what << ": the pipe is still a pipe";
+        EXPECT_EQ (c.linkTo != nullptr, settings.isSymbolicLink()) << c.what << ": the link is still a link";
     }
 }
 

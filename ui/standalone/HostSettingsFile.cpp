@@ -1,5 +1,6 @@
 #include "ui/standalone/HostSettingsFile.h"
 
+#include "engine/platform/RegularFile.h"
 #include "engine/state/StateStreamFormat.h"
 
 #include <array>
@@ -329,15 +330,18 @@ juce::String HostSettingsFile::encodeSession (const juce::MemoryBlock& state)
 
 juce::String HostSettingsFile::checkSessionStart (const juce::String& value)
 {
-    // The header text with its end, then the version: what every state of this program starts with.
-    const auto headerBytes = std::strlen (StateStreamFormat::headerText) + 1;
-    const auto neededBytes = (juce::int64) headerBytes + 4;
+    // A state starts with an identification text that begins with the product name, ended by a zero byte, then
+    // its version. The rest of the text is not compared (other writers of the stream write other texts) and every
+    // version is read (one of 1 or below as the first); random bytes do not start so.
+    const juce::String productName ("Pelox KVT0");
+    const auto nameBytes = (juce::int64) productName.getNumBytesAsUTF8();
     const auto size = storedSessionBytes (value);
 
-    if (size < neededBytes)
+    if (size < nameBytes + 1 + 4)
         return "the session holds " + juce::String (size) + " bytes, too few for a session of this program";
 
     // Only the start is decoded: the encoding's characters each carry 6 bits, in order.
+    const auto neededBytes = juce::jmin (size, (juce::int64) maxHeaderBytes + 4);
     const auto dot = value.indexOfChar ('.');
     const auto numChars = (int) ((neededBytes * 8 + 5) / 6);
     juce::MemoryBlock start;
@@ -346,15 +350,12 @@ juce::String HostSettingsFile::checkSessionStart (const juce::String& value)
         (juce::int64) start.getSize() != neededBytes)
         return "the session's data could not be decoded";
 
-    if (std::memcmp (start.getData(), StateStreamFormat::headerText, headerBytes) != 0)
+    const auto* bytes = static_cast<const char*> (start.getData());
+    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, (size_t) neededBytes));
+
+    if (std::memcmp (bytes, productName.toRawUTF8(), (size_t) nameBytes) != 0 || end == nullptr ||
+        (juce::int64) (end - bytes) + 1 + 4 > size)
         return "the session's data is not a session of this program (it does not start as one does)";
-
-    const auto version =
-        (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (start.getData()) + headerBytes);
-
-    // A version above the newest reads like the newest; none below the first was ever written.
-    if (version < 1)
-        return "the session's version (" + juce::String (version) + ") is not one of this program's";
 
     return {};
 }
@@ -430,6 +431,15 @@ juce::Result HostSettingsFile::save (const juce::File& settingsFile, const juce:
 
     if (target.isSymbolicLink())
         return juce::Result::fail ("its symbolic links lead round in a circle");
+
+    // A link is written through only to a regular file (or to where none is yet): the new file would take the
+    // place of a device or a pipe.
+    if (target.exists() && ! target.isDirectory() && ! RegularFile::isRegular (target))
+    {
+        const auto what = target == settingsFile ? juce::String ("it")
+                                                 : "its link leads to " + target.getFullPathName().quoted() + ", which";
+        return juce::Result::fail (what + " is not a regular file (a device or a pipe); nothing was written over it");
+    }
 
     if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
         return failure ({});

@@ -43,11 +43,15 @@ namespace HostSettingsFile
         the value is sound (an empty value is), else the reason in words. */
     juce::String checkStoredSession (const juce::String& value);
 
-    /** Checks that a stored session, sound as above and not empty, decodes to a state of this program: its
-        header, and a version of 1 or above. Decodes only that start. Empty when it does, else the reason. (The
+    /** Checks that a stored session, sound as above and not empty, decodes to a state of this program: a header
+        text that begins with the product name, ends within maxHeaderBytes and is followed by a version (any
+        version: the reader takes each). Decodes only that start. Empty when it does, else the reason. (The
         state's reader takes any bytes after its header and makes a consistent state of them: without this
         check, random bytes would replace a session without a word.) */
     juce::String checkSessionStart (const juce::String& value);
+
+    /** The longest header text, with its zero byte, that the session check looks for. */
+    constexpr int maxHeaderBytes = 1024;
 
     /** The number of bytes a sound stored session value decodes to. */
     juce::int64 storedSessionBytes (const juce::String& value);
