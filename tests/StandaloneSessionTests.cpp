@@ -12,6 +12,7 @@
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,45 @@ TEST (SessionLock, OneProgramAtATimeOwnsTheSessionAndALockGoesWithItsProgram)
     // Where no lock can be made, the program still owns its session: saving then says why it cannot.
     SessionLock nowhere (juce::File ("/proc/pelox-no-such-folder/Pelox KVT0.settings"));
     EXPECT_TRUE (nowhere.ownsSession());
+    EXPECT_TRUE (nowhere.getProblem().isEmpty());
+}
+
+// Something other than a lock file where the lock belongs could let two programs write one session: each program
+// runs as a second one then, and says why.
+TEST (SessionLock, AFolderOrALinkInTheLocksPlaceMakesEveryProgramASecondOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> make;
+        const char* problem;
+    };
+
+    const Case cases[] = {
+        { "a folder", [] (const juce::File& lock) { lock.createDirectory(); }, "it is a folder" },
+        { "a link to nowhere",
+          [] (const juce::File& lock) { ::symlink ("nowhere", lock.getFullPathName().toRawUTF8()); },
+          "symbolic link" },
+        { "a link to a file",
+          [] (const juce::File& lock)
+          {
+              lock.getSiblingFile ("elsewhere").replaceWithText ("");
+              ::symlink ("elsewhere", lock.getFullPathName().toRawUTF8());
+          },
+          "symbolic link" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto settings = scratch.folder.getChildFile ("Pelox KVT0.settings");
+        c.make (settings.getSiblingFile ("Pelox KVT0.settings.lock"));
+
+        SessionLock first (settings), second (settings);
+        EXPECT_FALSE (first.ownsSession()) << c.what;
+        EXPECT_FALSE (second.ownsSession()) << c.what;
+        EXPECT_TRUE (first.getProblem().contains (c.problem)) << c.what << ": " << first.getProblem();
+    }
 }
 
 TEST (QuitSignals, EachSignalThatAsksAProgramToEndBecomesOneQuitRequestOnTheMessageThread)

@@ -15,8 +15,13 @@ public:
     ~SessionLock();
 
     /** True when this program may write the settings file: it holds the lock, or no lock can be made there at all
-        (then the file cannot be written either, and saving says so as it always does). */
+        (then the file cannot be written either, and saving says so as it always does). False while another program
+        holds it, and when something other than a lock file stands in its place (a folder, a link): then no program
+        could tell it is not the only one, and each runs as a second one, saving nothing, until it is removed. */
     bool ownsSession() const noexcept { return owner; }
+
+    /** Why the lock could not be taken although no other program holds it; empty otherwise. */
+    juce::String getProblem() const { return problem; }
 
     juce::File getLockFile() const { return lockFile; }
 
@@ -24,6 +29,7 @@ private:
     juce::File lockFile;
     int descriptor = -1;
     bool owner = true;
+    juce::String problem;
 
     JUCE_DECLARE_NON_COPYABLE (SessionLock)
 };

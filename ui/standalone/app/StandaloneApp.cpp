@@ -457,7 +457,18 @@ private:
         if (preparationMessage.second.isNotEmpty())
             tellLater (preparationMessage.first, preparationMessage.second);
 
-        if (! sessionLock->ownsSession())
+        if (! sessionLock->ownsSession() && sessionLock->getProblem().isNotEmpty())
+        {
+            const auto text = "The session's lock " + sessionLock->getLockFile().getFullPathName().quoted() +
+                              " cannot be taken: " + sessionLock->getProblem() +
+                              ".\n\nThis window opened the session saved in\n" + settingsFile.getFullPathName() +
+                              "\nas it was last saved, as a second window of " + JucePlugin_Name +
+                              " would: nothing done here is saved when it quits. Remove the lock's path and start "
+                              "again to work on the session.";
+            std::cerr << text << std::endl;
+            tellLater ("Session lock unavailable", text);
+        }
+        else if (! sessionLock->ownsSession())
         {
             const auto text = juce::String (JucePlugin_Name) + " is already running with the session saved in\n" +
                               settingsFile.getFullPathName() +
