@@ -113,6 +113,9 @@ TEST (QuitSignals, EachSignalThatAsksAProgramToEndBecomesOneQuitRequestOnTheMess
     }
 }
 
+// The recovery file is taken only when the program ended without saving after it, and only when it holds a session
+// of this program (its header begins with the product's name); one that cannot be used is found with its problem,
+// read no further than its start, and moved aside by the program while the saved session stays.
 TEST (SessionRecovery, TheRecoveryFileIsTakenOnlyWhenTheProgramEndedWithoutSavingAfterIt)
 {
     ScratchFolder scratch;
@@ -120,47 +123,77 @@ TEST (SessionRecovery, TheRecoveryFileIsTakenOnlyWhenTheProgramEndedWithoutSavin
     const auto recovery = SessionRecovery::fileFor (settings);
     EXPECT_EQ (recovery.getFileName(), "Pelox KVT0.settings.recovery");
 
-    juce::MemoryBlock state;
-    state.append ("a session", 9);
+    const auto sessionWithHeader = [] (const char* header)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (header);
+        out.writeInt (20);
+        out.write ("a session", 9);
+        return out.getMemoryBlock();
+    };
+
+    const auto state = sessionWithHeader ("Pelox KVT0 plug-in state");
     const auto hour = juce::RelativeTime::hours (1);
     const auto now = juce::Time::getCurrentTime();
+
+    const auto replaceWith = [&] (const juce::MemoryBlock& bytes)
+    {
+        settings.deleteFile();
+        recovery.replaceWithData (bytes.getData(), bytes.getSize());
+    };
+
+    juce::Random random (7);
+    juce::MemoryBlock noise (60); // within the size a session may have here
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+
+    enum class Outcome
+    {
+        none,    // not looked at: saved after it, or not there
+        session, // the session it holds
+        problem  // found, but it cannot be used
+    };
 
     struct Case
     {
         const char* name;
         std::function<void()> arrange;
-        bool found;
+        Outcome outcome;
+        const char* problem = "";
+        juce::MemoryBlock expected = {};
     };
 
     const Case cases[] = {
-        { "no settings file: a first session that never saved", [&] { settings.deleteFile(); }, true },
+        { "no settings file: a first session that never saved", [&] { settings.deleteFile(); }, Outcome::session, "",
+          state },
         { "saved before the recovery file was written",
           [&] {
               settings.replaceWithText ("saved");
               settings.setLastModificationTime (now - hour);
               recovery.setLastModificationTime (now);
           },
-          true },
+          Outcome::session, "", state },
         { "saved after it (a quit that saved, then the file was left)",
           [&] {
               settings.replaceWithText ("saved");
               settings.setLastModificationTime (now);
               recovery.setLastModificationTime (now - hour);
           },
-          false },
+          Outcome::none },
+        { "another header that names the product",
+          [&] { replaceWith (sessionWithHeader ("Pelox KVT0 state of another writer")); }, Outcome::session, "",
+          sessionWithHeader ("Pelox KVT0 state of another writer") },
         { "an empty recovery file",
           [&] {
               settings.deleteFile();
-              recovery.replaceWithText ({});
+              recovery.deleteFile();
+              recovery.create();
           },
-          false },
-        { "larger than a session may be",
-          [&] {
-              settings.deleteFile();
-              juce::MemoryBlock big (100, true);
-              recovery.replaceWithData (big.getData(), big.getSize());
-          },
-          false },
+          Outcome::problem, "too few" },
+        { "random bytes", [&] { replaceWith (noise); }, Outcome::problem, "not a session of this program" },
+        { "a text file", [&] { replaceWith (juce::MemoryBlock ("bpm = 20\nsounds = 3\n", 21)); }, Outcome::problem,
+          "not a session of this program" },
+        { "larger than a session may be", [&] { replaceWith (juce::MemoryBlock (100, true)); }, Outcome::problem,
+          "more than a session may be" },
     };
 
     for (auto& c : cases)
@@ -169,12 +202,31 @@ TEST (SessionRecovery, TheRecoveryFileIsTakenOnlyWhenTheProgramEndedWithoutSavin
         ASSERT_TRUE (SessionRecovery::write (recovery, state));
         c.arrange();
         const auto found = SessionRecovery::find (settings, 64);
-        ASSERT_EQ (found.has_value(), c.found);
+        ASSERT_EQ (found.has_value(), c.outcome != Outcome::none);
 
-        if (found)
+        if (! found)
+            continue;
+
+        EXPECT_EQ (found->file, recovery);
+
+        if (c.outcome == Outcome::session)
         {
-            EXPECT_EQ (found->state, state);
-            EXPECT_EQ (found->file, recovery);
+            EXPECT_TRUE (found->problem.isEmpty()) << found->problem;
+            EXPECT_EQ (found->state, c.expected);
+        }
+        else
+        {
+            EXPECT_TRUE (found->problem.contains (c.problem)) << found->problem;
+            EXPECT_TRUE (found->state.isEmpty());
+
+            juce::MemoryBlock before, after;
+            ASSERT_TRUE (recovery.loadFileAsData (before));
+            const auto aside = SessionRecovery::moveAside (recovery);
+            EXPECT_EQ (aside.getFileName(), "Pelox KVT0.settings.recovery.damaged");
+            EXPECT_FALSE (recovery.exists());
+            ASSERT_TRUE (aside.loadFileAsData (after));
+            EXPECT_EQ (after, before) << "kept to be looked at";
+            EXPECT_FALSE (SessionRecovery::find (settings, 64).has_value()) << "the next start finds none";
         }
     }
 
@@ -192,6 +244,7 @@ TEST (SessionRecovery, AWriteReplacesTheFileWholeOrLeavesItAsItWas)
     juce::MemoryBlock first, second;
     first.append ("first", 5);
     second.append ("second session", 14);
+
 
     ASSERT_TRUE (SessionRecovery::write (recovery, first));
     ASSERT_TRUE (SessionRecovery::write (recovery, second));

@@ -328,17 +328,33 @@ juce::String HostSettingsFile::encodeSession (const juce::MemoryBlock& state)
     return text;
 }
 
-juce::String HostSettingsFile::checkSessionStart (const juce::String& value)
+juce::String HostSettingsFile::checkSessionBytes (const void* data, size_t numBytes, juce::int64 size)
 {
     // A state starts with an identification text that begins with the product name, ended by a zero byte, then
     // its version. The rest of the text is not compared (other writers of the stream write other texts) and every
     // version is read (one of 1 or below as the first); random bytes do not start so.
     const juce::String productName ("Pelox KVT0");
-    const auto nameBytes = (juce::int64) productName.getNumBytesAsUTF8();
+    const auto nameBytes = (size_t) productName.getNumBytesAsUTF8();
+
+    if (size < (juce::int64) nameBytes + 1 + 4 || numBytes < nameBytes + 1 + 4)
+        return "the session holds " + juce::String (size) + " bytes, too few for a session of this program";
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, juce::jmin (numBytes, (size_t) maxHeaderBytes)));
+
+    if (std::memcmp (bytes, productName.toRawUTF8(), nameBytes) != 0 || end == nullptr ||
+        (juce::int64) (end - bytes) + 1 + 4 > size)
+        return "the session's data is not a session of this program (it does not start as one does)";
+
+    return {};
+}
+
+juce::String HostSettingsFile::checkSessionStart (const juce::String& value)
+{
     const auto size = storedSessionBytes (value);
 
-    if (size < nameBytes + 1 + 4)
-        return "the session holds " + juce::String (size) + " bytes, too few for a session of this program";
+    if (size < 1)
+        return "the session holds no bytes, too few for a session of this program";
 
     // Only the start is decoded: the encoding's characters each carry 6 bits, in order.
     const auto neededBytes = juce::jmin (size, (juce::int64) maxHeaderBytes + 4);
@@ -350,14 +366,7 @@ juce::String HostSettingsFile::checkSessionStart (const juce::String& value)
         (juce::int64) start.getSize() != neededBytes)
         return "the session's data could not be decoded";
 
-    const auto* bytes = static_cast<const char*> (start.getData());
-    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, (size_t) neededBytes));
-
-    if (std::memcmp (bytes, productName.toRawUTF8(), (size_t) nameBytes) != 0 || end == nullptr ||
-        (juce::int64) (end - bytes) + 1 + 4 > size)
-        return "the session's data is not a session of this program (it does not start as one does)";
-
-    return {};
+    return checkSessionBytes (start.getData(), start.getSize(), size);
 }
 
 HostSettingsFile::Preparation HostSettingsFile::prepare (const juce::File& settingsFile)

@@ -53,6 +53,10 @@ namespace HostSettingsFile
     /** The longest header text, with its zero byte, that the session check looks for. */
     constexpr int maxHeaderBytes = 1024;
 
+    /** The same check on the first numBytes of a state of size bytes (at least maxHeaderBytes + 4 of them, or all
+        of a shorter one). */
+    juce::String checkSessionBytes (const void* data, size_t numBytes, juce::int64 size);
+
     /** The number of bytes a sound stored session value decodes to. */
     juce::int64 storedSessionBytes (const juce::String& value);
 

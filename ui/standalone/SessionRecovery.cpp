@@ -1,6 +1,11 @@
 #include "ui/standalone/SessionRecovery.h"
 
 #include "engine/platform/RegularFile.h"
+#include "ui/standalone/HostSettingsFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace SessionRecovery
 {
@@ -12,20 +17,30 @@ namespace SessionRecovery
     bool write (const juce::File& recoveryFile, const juce::MemoryBlock& state)
     {
         juce::TemporaryFile temporary (recoveryFile);
+        const auto path = temporary.getFile().getFullPathName();
+        const int descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
+        if (descriptor < 0)
+            return false;
+
+        bool written = true;
+        const auto* bytes = static_cast<const char*> (state.getData());
+
+        for (size_t done = 0; written && done < state.getSize();)
         {
-            juce::FileOutputStream out (temporary.getFile());
+            const auto count = ::write (descriptor, bytes + done, state.getSize() - done);
 
-            if (! out.openedOk() || ! out.write (state.getData(), state.getSize()))
-                return false;
+            if (count < 0 && errno == EINTR)
+                continue;
 
-            out.flush();
-
-            if (out.getStatus().failed())
-                return false;
+            written = count > 0;
+            done += written ? (size_t) count : 0;
         }
 
-        return temporary.overwriteTargetFileWithTemporary();
+        // On the disk before it takes the old file's place.
+        written = written && ::fsync (descriptor) == 0;
+        written = ::close (descriptor) == 0 && written;
+        return written && temporary.overwriteTargetFileWithTemporary();
     }
 
     std::optional<Found> find (const juce::File& settingsFile, juce::int64 maxBytes)
@@ -41,13 +56,51 @@ namespace SessionRecovery
             return std::nullopt;
 
         Found found;
-
-        if (! RegularFile::readAtMost (file, maxBytes, found.state) || found.state.isEmpty())
-            return std::nullopt;
-
         found.written = written;
         found.file = file;
+        const auto size = file.getSize();
+
+        if (size > maxBytes)
+        {
+            found.problem = "it is " + juce::String (size) + " bytes long, more than a session may be (" +
+                            juce::String (maxBytes) + " bytes)";
+            return found;
+        }
+
+        // Only the start is read to tell whether it is a session at all.
+        juce::MemoryBlock start;
+
+        {
+            juce::FileInputStream in (file);
+
+            if (! in.openedOk())
+            {
+                found.problem = "it could not be read";
+                return found;
+            }
+
+            in.readIntoMemoryBlock (start, HostSettingsFile::maxHeaderBytes + 4);
+        }
+
+        found.problem = HostSettingsFile::checkSessionBytes (start.getData(), start.getSize(), size);
+
+        if (found.problem.isNotEmpty())
+            return found;
+
+        if (! RegularFile::readAtMost (file, maxBytes, found.state) || found.state.isEmpty())
+        {
+            found.state.reset();
+            found.problem = "it could not be read";
+        }
+
         return found;
+    }
+
+    juce::File moveAside (const juce::File& recoveryFile)
+    {
+        const auto aside = recoveryFile.getSiblingFile (recoveryFile.getFileName() + ".damaged");
+        aside.deleteFile();
+        return recoveryFile.moveFileTo (aside) ? aside : juce::File();
     }
 
     juce::uint64 fingerprint (const juce::MemoryBlock& state) noexcept

@@ -14,8 +14,8 @@ namespace SessionRecovery
 {
     juce::File fileFor (const juce::File& settingsFile);
 
-    /** Writes the state whole or not at all: into a new file beside it, then renamed over it. False when that
-        failed (the file then is as it was). [any thread] */
+    /** Writes the state whole or not at all: into a new file beside it, on the disk (a crash is when it is
+        needed) before it is renamed over it. False when that failed (the file then is as it was). [any thread] */
     bool write (const juce::File& recoveryFile, const juce::MemoryBlock& state);
 
     struct Found
@@ -23,11 +23,19 @@ namespace SessionRecovery
         juce::MemoryBlock state;
         juce::Time written;
         juce::File file;
+        juce::String problem; // why the file cannot be used (state then empty); empty when it holds a session
     };
 
     /** The recovered state, when a recovery file beside the settings file is newer than it (or the settings file is
-        gone) and holds a state of at most maxBytes; nothing otherwise. Reads a regular file only. */
+        gone); nothing otherwise. Reads a regular file only. A file larger than maxBytes, or whose start is not a
+        session of this program (the same check as the settings file's session), is found with its problem and
+        is not read further. */
     std::optional<Found> find (const juce::File& settingsFile, juce::int64 maxBytes);
+
+    /** Moves a recovery file that cannot be used out of the way, as "<recovery file>.damaged" (replacing an
+        earlier one): the saved session is used, and the file stays to be looked at. The new name, or none when
+        it could not be moved. */
+    juce::File moveAside (const juce::File& recoveryFile);
 
     /** 64-bit FNV-1a of the bytes: tells whether the session changed since it was last written. */
     juce::uint64 fingerprint (const juce::MemoryBlock& state) noexcept;

@@ -387,9 +387,27 @@ private:
         // The program ended without saving last time: what it wrote to its recovery file is newer.
         if (sessionLock->ownsSession())
         {
-            if (auto recovered = SessionRecovery::find (settingsFile, HostSettingsFile::maxBytes))
+            auto recovered = SessionRecovery::find (settingsFile, HostSettingsFile::maxBytes);
+
+            // One that cannot be used goes aside, and the saved session stays.
+            if (recovered && recovered->problem.isNotEmpty())
             {
-                settings->setValue (HostSettingsFile::sessionKey, recovered->state.toBase64Encoding());
+                const auto aside = SessionRecovery::moveAside (recovered->file);
+                const auto text = "The program ended last time without saving its session, but its recovery file\n" +
+                                  recovered->file.getFullPathName() + "\ncannot be used: " + recovered->problem +
+                                  ".\n\n" +
+                                  (aside != juce::File() ? "It was moved aside as " + aside.getFileName().quoted() +
+                                                               ". "
+                                                         : juce::String ("It could not be moved aside. ")) +
+                                  "The session saved before it was loaded.";
+                std::cerr << text << std::endl;
+                tellLater ("Recovery file not used", text);
+                recovered.reset();
+            }
+
+            if (recovered)
+            {
+                settings->setValue (HostSettingsFile::sessionKey, HostSettingsFile::encodeSession (recovered->state));
                 const auto text = "The program ended last time without saving its session (it was stopped, it "
                                   "crashed, or its display went away).\n\nThe session was restored from\n" +
                                   recovered->file.getFullPathName() + "\nwritten " +
