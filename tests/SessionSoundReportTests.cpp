@@ -147,3 +147,59 @@ TEST_F (SessionSoundReport, AStateLoadedUnderTheEditorGetsOneMessageAfterTheLoad
     EXPECT_EQ (recorder.messages[1].title, "Corrupt file Audio");
     EXPECT_EQ (recorder.messages[1].text, "The audio file loaded is corrupted.\n" + corrupt.getFullPathName());
 }
+
+// A state cut short loads as far as it goes and says so once an editor shows it, with the bytes it held; a whole
+// state of any length says nothing, nor does one cut exactly where an older version's stream ends.
+TEST_F (SessionSoundReport, AStateCutShortIsToldOnceAfterItLoads)
+{
+    StateModel model;
+    model.fullScreenMode = false;
+    name (model, 2, scratch.write ("a.wav", wavBytes (1, 44100, 16, 64, 64)));
+    const auto whole = buildStateStream (model, newestVersion);
+
+    struct Case
+    {
+        const char* what;
+        size_t bytes;
+        bool told;
+    };
+
+    const Case cases[] = {
+        { "the whole state", whole.getSize(), false },
+        { "one byte short", whole.getSize() - 1, true },
+        { "cut inside its third track", whole.getSize() / 2, true },
+        { "its header and version only", std::strlen (StateStreamFormat::headerText) + 1 + 4, true },
+    };
+
+    openEditor();
+    editor->timerCallback();
+    recorder.messages.clear();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        harness->setStateInformation (whole.getData(), (int) c.bytes);
+        harness->rateConverter.finishAll();
+        editor->timerCallback();
+        editor->timerCallback();
+
+        if (! c.told)
+        {
+            EXPECT_TRUE (recorder.messages.empty());
+            continue;
+        }
+
+        ASSERT_EQ (recorder.messages.size(), 1u) << "told once";
+        EXPECT_EQ (recorder.messages[0].title, "Session cut short");
+        EXPECT_TRUE (recorder.messages[0].text.contains ("ended after " + juce::String ((juce::int64) c.bytes) +
+                                                         " bytes"))
+            << recorder.messages[0].text;
+        recorder.messages.clear();
+    }
+
+    // A first-version state ends where its layout ends: nothing is missing from it.
+    const auto first = buildStateStream (model, 1);
+    harness->setStateInformation (first.getData(), (int) first.getSize());
+    editor->timerCallback();
+    EXPECT_TRUE (recorder.messages.empty());
+}

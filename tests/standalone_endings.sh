@@ -9,6 +9,8 @@
 #            start restores them and says so, and its quit saves them;
 #   second   a second program started while the first runs: it says so, and when it quits the settings file is
 #            as the first one left it; the first one's quit then saves its cells.
+#   damaged-recovery  closed, then a recovery file of random bytes, newer than the settings file, is put beside it:
+#            the next start says it cannot be used, moves it aside and keeps the saved session with its cells.
 # Each case starts the program in a fresh home, clicks cells with real pointer events, ends it that way and reads
 # the steps of the session it saved.
 # Usage: standalone_endings.sh <case> <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
@@ -111,6 +113,23 @@ case $test_case in
         [ "$before" = "$after" ] || { echo "the second program wrote the settings file"; exit 1; }
         quit_program "$close_window" "$pid" "$home/program.log"
         pid=
+        ;;
+    damaged-recovery)
+        quit_program "$close_window" "$pid" "$home/program.log"
+        pid=
+        head -c 5000 /dev/urandom > "$recovery"
+        touch -d '+1 minute' "$recovery" # written after the last save, as by a program that ended without one
+        "$program" > "$home/restarted.log" 2>&1 &
+        pid=$!
+        line=$(wait_for_window "Recovery file not used" 100) || { cat "$home/restarted.log"; exit 1; }
+        import -window root "$shots-damaged-recovery.png"
+        id=$(head -1 <<< "$line" | awk '{ print $1 }')
+        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+        xdotool key --clearmodifiers Return
+        wait_gone "Recovery file not used"
+        quit_program "$close_window" "$pid" "$home/restarted.log"
+        pid=
+        [ -s "$recovery.damaged" ] && [ ! -e "$recovery" ] || { echo "the recovery file was not moved aside"; exit 1; }
         ;;
     *)
         echo "unknown case $test_case"

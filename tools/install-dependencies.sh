@@ -9,6 +9,7 @@ packages=(
     libsoxr-dev # sample-rate conversion of sounds to the device's rate
     libgtest-dev
     xvfb xauth x11-utils twm openbox xdotool imagemagick fonts-dejavu-core
+    libxml2-utils # xmllint: real-window tests check the XML files the program wrote
     gdb # where a real-window test finds the program stuck, the stacks of its threads are printed
     zenity # the desktops' file chooser, which the program shows where it is installed
     libjack-jackd2-dev jackd2 jack-capture

@@ -264,6 +264,10 @@ public:
     // The sound loaders' failures: shown one by one, or collected while a state loads and kept until the editor
     // shows them as one message.
     SoundLoadReport soundLoadReport;
+
+    /** What the last state load has to say beyond its sounds (a state cut short), until an editor shows it; empty
+        when nothing. [message thread] */
+    juce::String stateLoadNotice;
     InterfaceHooks interfaceHooks; // filled by the interface; every hook may be empty
 
     // The editor's request counters, kept here so the audio thread never has to reach the editor.

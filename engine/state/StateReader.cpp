@@ -382,6 +382,36 @@ namespace
         int version = 0;
         juce::int64 conversionBudget = SoundLimits::maxConvertedSamples; // of the embedded sounds together
     };
+    /** Passes a stream on and notes whether anything was asked of it past its end: a state cut short. */
+    class EndWatchingStream final : public juce::InputStream
+    {
+    public:
+        explicit EndWatchingStream (juce::InputStream& sourceToUse) : source (sourceToUse) {}
+
+        bool ranOut() const noexcept { return endPassed; }
+
+        juce::int64 getTotalLength() override { return source.getTotalLength(); }
+        bool isExhausted() override { return source.isExhausted(); }
+        juce::int64 getPosition() override { return source.getPosition(); }
+        bool setPosition (juce::int64 position) override { return source.setPosition (position); }
+
+        int read (void* destination, int numBytes) override
+        {
+            const auto numRead = source.read (destination, numBytes);
+            endPassed = endPassed || numRead < numBytes;
+            return numRead;
+        }
+
+        void skipNextBytes (juce::int64 numBytes) override
+        {
+            endPassed = endPassed || numBytes > source.getNumBytesRemaining();
+            source.skipNextBytes (numBytes);
+        }
+
+    private:
+        juce::InputStream& source;
+        bool endPassed = false;
+    };
 } // namespace
 
 void PeloxKvt1AudioProcessor::readState (juce::InputStream& in)
@@ -415,8 +445,17 @@ void PeloxKvt1AudioProcessor::readState (juce::InputStream& in)
     // it names have loaded; failures of the sounds replaced here are of no interest any more.
     rateConverter.forgetFailures();
     soundLoadReport.beginCollecting();
-    StateReader (*this, in).read();
+    EndWatchingStream watched (in);
+    StateReader (*this, watched).read();
     soundLoadReport.endCollecting();
+
+    // A state cut short loads as far as it goes; what it did not hold stays as a new session has it. Said once an
+    // editor shows the state.
+    stateLoadNotice = watched.ranOut()
+                          ? "The session ended after " + juce::String (in.getTotalLength()) +
+                                " bytes, before all of it was read: it was loaded as far as it goes, and what it "
+                                "did not hold (later tracks, their sounds and settings) is as a new session has it."
+                          : juce::String();
 
     requestEditorRefresh();
     requestEditorPatternLabel();

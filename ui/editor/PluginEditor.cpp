@@ -463,7 +463,8 @@ bool PeloxKvt1AudioProcessorEditor::timerHasWork() const
            stepRedrawRequests.load() > 0 || closeFullScreenRequest.load() || rebuildInterfaceRequest.load() ||
            processor.flashWindowToClose.load() >= 0 || processor.flashRequests.load() != 0 ||
            processor.transportDisplayRequest.load() || processor.playColumnRequest.load() ||
-           processor.euclideanRequests.load() != 0 || processor.soundLoadReport.hasPendingReport();
+           processor.euclideanRequests.load() != 0 || processor.soundLoadReport.hasPendingReport() ||
+           processor.stateLoadNotice.isNotEmpty();
 }
 
 void PeloxKvt1AudioProcessorEditor::wakeTimer()
@@ -556,6 +557,10 @@ void PeloxKvt1AudioProcessorEditor::timerCallback()
     // they have all been tried. The standalone program reads its state before its window exists, so the report
     // waited for this tick.
     processor.soundLoadReport.showPendingReport();
+
+    if (processor.stateLoadNotice.isNotEmpty())
+        Notifier::showMessageBox (Notifier::Icon::warning, "Session cut short",
+                                  std::exchange (processor.stateLoadNotice, {}));
 
     // What this tick served may have raised more (a refresh asks for the pattern label): checked again.
     if (timerHasWork())
