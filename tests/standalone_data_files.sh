@@ -20,11 +20,7 @@ source "$(dirname "$0")/window_helpers.sh"
 test_case=$1 program=$2 probe=$3 fixture=$4 close_window=$5 registry=$6 data_folder=$7 shots=$8-$1
 home=$(mktemp -d)
 pid= status=1
-cleanup() {
-    stop_processes "$pid"
-    [ "$status" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
-}
-trap cleanup EXIT
+trap 'keep_home_on_failure "$pid"' EXIT
 start_in_fresh_home "$data_folder" "$registry"
 settings_name="Pelox KVT0 Settings.xml"
 

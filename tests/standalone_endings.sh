@@ -55,6 +55,22 @@ expect_cells_saved() {
         expect_saved_row "$home/steps.txt" 1 "0 0 127 0 0 0 0 0 0 0 0 0 0 0 0 0 | $zeros"
 }
 
+# restart_answering <title> <screenshot name>: starts the program again, waits for its message of that title,
+# pictures it, answers it with Return and quits the program through its close request.
+restart_answering() {
+    local line id
+    "$program" > "$home/restarted.log" 2>&1 &
+    pid=$!
+    line=$(wait_for_window "$1" 100) || { cat "$home/restarted.log"; exit 1; }
+    import -window root "$shots-$2.png"
+    id=$(head -1 <<< "$line" | awk '{ print $1 }')
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    xdotool key --clearmodifiers Return
+    wait_gone "$1"
+    quit_program "$close_window" "$pid" "$home/restarted.log"
+    pid=
+}
+
 recovery="$settings.recovery"
 export PELOX_RECOVERY_SECONDS=1
 
@@ -87,16 +103,7 @@ case $test_case in
         kill -s KILL "$pid"
         wait "$pid" 2>/dev/null || true
         pid=
-        "$program" > "$home/restarted.log" 2>&1 &
-        pid=$!
-        line=$(wait_for_window "Session recovered" 100) || { cat "$home/restarted.log"; exit 1; }
-        import -window root "$shots-recovered.png"
-        id=$(head -1 <<< "$line" | awk '{ print $1 }')
-        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-        xdotool key --clearmodifiers Return
-        wait_gone "Session recovered"
-        quit_program "$close_window" "$pid" "$home/restarted.log"
-        pid=
+        restart_answering "Session recovered" recovered
         [ ! -e "$recovery" ] || { echo "the recovery file is left after a quit that saved"; exit 1; }
         ;;
     second)
@@ -119,16 +126,7 @@ case $test_case in
         pid=
         head -c 5000 /dev/urandom > "$recovery"
         touch -d '+1 minute' "$recovery" # written after the last save, as by a program that ended without one
-        "$program" > "$home/restarted.log" 2>&1 &
-        pid=$!
-        line=$(wait_for_window "Recovery file not used" 100) || { cat "$home/restarted.log"; exit 1; }
-        import -window root "$shots-damaged-recovery.png"
-        id=$(head -1 <<< "$line" | awk '{ print $1 }')
-        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-        xdotool key --clearmodifiers Return
-        wait_gone "Recovery file not used"
-        quit_program "$close_window" "$pid" "$home/restarted.log"
-        pid=
+        restart_answering "Recovery file not used" damaged-recovery
         [ -s "$recovery.damaged" ] && [ ! -e "$recovery" ] || { echo "the recovery file was not moved aside"; exit 1; }
         ;;
     *)

@@ -525,3 +525,10 @@ measure_thread_cpu() {
             printf "message %.2f audio %.2f other %.2f whole %.2f\n", message, audio, other, message + audio + other
         }' "$folder/cpu-before.txt" "$folder/cpu-after.txt"
 }
+
+# keep_home_on_failure <pid>: stops the program and removes the test's home when the test passed ($status 0), else
+# says where its files are kept. For a trap on EXIT.
+keep_home_on_failure() {
+    stop_processes "$1"
+    [ "$status" -eq 0 ] && rm -rf "$home" || echo "files kept in $home"
+}
