@@ -16,6 +16,8 @@
 //   well (StaticGravityHints) and those that place their frame only after framing it (UnplacedFrameFilter), and
 //   a dialog opened from another dialog stays in front of it (BehindRestackOrder).
 // - A window uncovered by a list, menu or dialog that closed is painted again at once (QueuedWindowEvents).
+// - Every window has the window manager protocols, also when the manager starts after the program
+//   (WindowManagerProtocols), so the manager's close button asks the program to quit.
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -36,6 +38,7 @@
 #include "ui/windows/QueuedWindowEvents.h"
 #include "ui/windows/StaticGravityHints.h"
 #include "ui/windows/UnplacedFrameFilter.h"
+#include "ui/windows/WindowManagerProtocols.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -262,6 +265,7 @@ public:
     void initialise (const juce::String&) override
     {
         // Before any window is placed: the framework opened its display as the program started.
+        windowManagerProtocols = std::make_unique<WindowManagerProtocols>();
         staticGravityHints = std::make_unique<StaticGravityHints>();
         unplacedFrameFilter = std::make_unique<UnplacedFrameFilter>();
         behindRestackOrder = std::make_unique<BehindRestackOrder>();
@@ -793,6 +797,7 @@ private:
 
     // Every window of the program painted again as soon as it is uncovered, whatever the X library has read.
     QueuedWindowEvents queuedWindowEvents;
+    std::unique_ptr<WindowManagerProtocols> windowManagerProtocols;
     std::unique_ptr<StaticGravityHints> staticGravityHints; // these three outlive every window
     std::unique_ptr<UnplacedFrameFilter> unplacedFrameFilter;
     std::unique_ptr<BehindRestackOrder> behindRestackOrder;
