@@ -123,6 +123,19 @@ namespace
         return chosen && browser.getNumSelectedFiles() > 0 ? browser.getSelectedFile (0) : juce::File();
     }
 
+    /** Keeps the program's windows from taking input while a chooser of another process is open, as they take
+        none under the framework's own modal dialogs: a click on the main window would otherwise run a command (a
+        second chooser, whose answer the first one's waited for) meanwhile. Shows nothing. */
+    class OutsideChooserBlock final : public juce::Component
+    {
+    public:
+        OutsideChooserBlock() { enterModalState (false); }
+        ~OutsideChooserBlock() override { exitModalState (0); }
+
+        // The chooser is another program's window: nothing here can be brought to the front instead.
+        void inputAttemptWhenModal() override {}
+    };
+
     /** The system's chooser: zenity started in the given folder, or else (kdialog) the framework's FileChooser,
         which changes the program's working folder; the program's own is put back afterwards. */
     juce::File runSystemChooser (const juce::String& title, const juce::File& start, const juce::String& patterns,
@@ -138,6 +151,7 @@ namespace
             const auto kind = flags == folderFlags ? SystemFileChooser::Kind::folder
                               : flags == openFlags ? SystemFileChooser::Kind::fileToOpen
                                                    : SystemFileChooser::Kind::fileToSave;
+            const OutsideChooserBlock block;
             return SystemFileChooser::runZenity (kind, title, start, patterns);
         }
 

@@ -53,8 +53,36 @@ juce::StringArray SystemFileChooser::zenityArguments (Kind kind, const juce::Str
     if (kind == Kind::fileToSave)
         args.addArray ({ "--save", "--confirm-overwrite" });
 
+    // zenity's patterns tell capitals from small letters, the framework's chooser does not: each letter matches
+    // both, so both list the same files (an export named "x.pkvt0pattern" among them).
+    const auto eitherCase = [] (const juce::String& pattern)
+    {
+        juce::String result;
+
+        for (auto c = pattern.getCharPointer(); ! c.isEmpty(); ++c)
+        {
+            const auto lower = juce::CharacterFunctions::toLowerCase (*c);
+            const auto upper = juce::CharacterFunctions::toUpperCase (*c);
+
+            if (lower != upper)
+                result << '[' << juce::String::charToString (lower) << juce::String::charToString (upper) << ']';
+            else
+                result << juce::String::charToString (*c);
+        }
+
+        return result;
+    };
+
     if (kind != Kind::folder && patterns.isNotEmpty() && patterns != "*" && patterns != "*.*")
-        args.add ("--file-filter=" + juce::StringArray::fromTokens (patterns, ";,|", "\"").joinIntoString (" "));
+    {
+        juce::StringArray filters;
+
+        for (const auto& pattern : juce::StringArray::fromTokens (patterns, ";,|", "\""))
+            filters.add (eitherCase (pattern.trim()));
+
+        filters.removeEmptyStrings();
+        args.add ("--file-filter=" + filters.joinIntoString (" "));
+    }
 
     // zenity opens the folder of the name it is given; a name that ends in a separator names the folder alone.
     const auto folderName = [] (const juce::File& folder)
