@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 // zenity's patterns tell capitals from small letters, the framework's chooser does not: each letter of a pattern
-// matches both cases, so both choosers list the same files; characters without case stay as they are.
+// matches both cases, so both choosers list the same files; characters without case stay as they are. The filter
+// is named by the patterns as the program gives them.
 TEST (SystemFileChooser, FilesAreFilteredWhateverTheCaseOfTheirNames)
 {
     struct Case
@@ -15,11 +16,11 @@ TEST (SystemFileChooser, FilesAreFilteredWhateverTheCaseOfTheirNames)
     };
 
     const Case cases[] = {
-        { "*.PKVT0Pattern", "--file-filter=*.[pP][kK][vV][tT]0[pP][aA][tT][tT][eE][rR][nN]" },
+        { "*.PKVT0Pattern", "--file-filter=*.PKVT0Pattern | *.[pP][kK][vV][tT]0[pP][aA][tT][tT][eE][rR][nN]" },
         { "*.PKVT1SoundMap;*.PKVT1MultiSoundMap",
-          "--file-filter=*.[pP][kK][vV][tT]1[sS][oO][uU][nN][dD][mM][aA][pP] "
+          "--file-filter=*.PKVT1SoundMap *.PKVT1MultiSoundMap | *.[pP][kK][vV][tT]1[sS][oO][uU][nN][dD][mM][aA][pP] "
           "*.[pP][kK][vV][tT]1[mM][uU][lL][tT][iI][sS][oO][uU][nN][dD][mM][aA][pP]" },
-        { "*.wav,*.flac", "--file-filter=*.[wW][aA][vV] *.[fF][lL][aA][cC]" },
+        { "*.wav,*.flac", "--file-filter=*.wav *.flac | *.[wW][aA][vV] *.[fF][lL][aA][cC]" },
         { "*", "" },
         { "", "" },
     };

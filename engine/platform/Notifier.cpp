@@ -129,7 +129,25 @@ namespace
     class OutsideChooserBlock final : public juce::Component
     {
     public:
-        OutsideChooserBlock() { enterModalState (false); }
+        OutsideChooserBlock()
+        {
+            // It lives, unseen, in the window in front (the dialog that opened the chooser, else the active window):
+            // a window brought to the front while it is modal is then its own window, and the framework does not
+            // bring the modal windows to the front again, and again.
+            auto* window = juce::Component::getCurrentlyModalComponent();
+            window =
+                window != nullptr ? window->getTopLevelComponent() : juce::TopLevelWindow::getActiveTopLevelWindow();
+
+            if (window == nullptr && juce::TopLevelWindow::getNumTopLevelWindows() > 0)
+                window = juce::TopLevelWindow::getTopLevelWindow (0);
+
+            if (window != nullptr)
+                window->addChildComponent (this);
+
+            setInterceptsMouseClicks (false, false);
+            enterModalState (false);
+        }
+
         ~OutsideChooserBlock() override { exitModalState (0); }
 
         // The chooser is another program's window: nothing here can be brought to the front instead.

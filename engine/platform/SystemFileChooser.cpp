@@ -75,13 +75,19 @@ juce::StringArray SystemFileChooser::zenityArguments (Kind kind, const juce::Str
 
     if (kind != Kind::folder && patterns.isNotEmpty() && patterns != "*" && patterns != "*.*")
     {
-        juce::StringArray filters;
+        juce::StringArray names, filters;
 
         for (const auto& pattern : juce::StringArray::fromTokens (patterns, ";,|", "\""))
+        {
+            names.add (pattern.trim());
             filters.add (eitherCase (pattern.trim()));
+        }
 
+        names.removeEmptyStrings();
         filters.removeEmptyStrings();
-        args.add ("--file-filter=" + filters.joinIntoString (" "));
+
+        // Shown under the patterns as the program names them.
+        args.add ("--file-filter=" + names.joinIntoString (" ") + " | " + filters.joinIntoString (" "));
     }
 
     // zenity opens the folder of the name it is given; a name that ends in a separator names the folder alone.
