@@ -40,45 +40,12 @@ fail() {
     exit 1
 }
 
-# wait_until <seconds> <command...>: polls the command until it succeeds; fails once that many seconds have passed.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
 # settle: time for the program to take (or refuse) the input just sent and to show what it opens.
 settle() { sleep 1.5; }
 
 # The opening steps, each usable once as a person would go through them (the chooser then open) and again with
 # the chooser open, where every window the program opens is followed as before, so that a click that got through
 # ends in a second chooser.
-
-# menu_item <index from 1>: the centre of that item of the open pop-up menu ("menu"), on the screen: the items
-# are the bands of text read down the menu's left half.
-menu_item() {
-    local line id x y w h
-    line=$(window_line menu 20) || return 1
-    read -r id x y w h <<< "$line"
-    import -window root -crop "$((w / 2))x$h+$((x + 8))+$y" +repage "$home/menu.png"
-    convert "$home/menu.png" -colorspace Gray -scale "1x$h!" -depth 8 "txt:$home/menu.txt"
-    awk -F'[(),: ]+' -v n="$1" 'NR > 1 { value[$2 + 0] = $3 + 0; seen[$3 + 0]++; count++ }
-        END {
-            for (shade in seen) if (seen[shade] > most) { most = seen[shade]; background = shade + 0 }
-            start = -1
-            for (y = 0; y <= count; ++y) {
-                bright = y < count && value[y] > background + 3
-                if (bright && start < 0) start = y
-                if (! bright && start >= 0) {
-                    if (y - start >= 4 && ++band == n) { print int ((start + y) / 2); exit }
-                    start = -1
-                }
-            }
-        }' "$home/menu.txt" | awk -v x="$((x + w / 4))" -v y0="$y" '{ print x, y0 + $1 }'
-}
 
 # choose_in_menu <item index> <title of the window it opens>: the item of the open menu clicked (again while the
 # menu stays open: a click that reaches it before it takes clicks leaves it open).

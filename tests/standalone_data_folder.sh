@@ -120,17 +120,6 @@ click() {
     xdotool click 1
 }
 
-# wait_until <seconds> <command...>: polls the command until it succeeds; fails once that many seconds have passed
-# (each poll reads the window tree, which takes a while on a loaded machine: the deadline is the clock's).
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
 # unchanged_for <milliseconds>: the main window (framed) has kept the same geometry, frame included, for that long
 # since this was first asked (polled through wait_until; "unchanged_since" is reset before each wait).
 unchanged_geometry= unchanged_since=
