@@ -5,7 +5,7 @@
 
 #include "ProcessorHarness.h"
 #include "SoundTestHelpers.h"
-#include "SpectrumAnalysis.h"
+#include "ToneAnalysis.h"
 
 #include "engine/sounds/SoundResampler.h"
 
@@ -105,10 +105,10 @@ namespace
     {
         const int start = (samples.getNumSamples() - toneFftSize) / 2;
         const float* data = samples.getReadPointer (0) + start;
-        static const auto window = SpectrumAnalysis::blackmanHarris7 (toneFftSize);
-        const auto bins = SpectrumAnalysis::magnitudes (data, window);
+        static const auto window = ToneAnalysis::blackmanHarris7 (toneFftSize);
+        const auto bins = ToneAnalysis::magnitudes (data, window);
         const double toneBin = hz * toneFftSize / rate;
-        const double lobe = SpectrumAnalysis::mainLobeBins + 1;
+        const double lobe = ToneAnalysis::mainLobeBins + 1;
         double peak = 0.0, spur = 0.0;
         size_t spurBin = 0;
 
@@ -126,7 +126,7 @@ namespace
         ToneMeasure result;
         result.spurDb = 20.0 * std::log10 (std::max (spur, 1.0e-300) / peak);
         result.spurHz = (double) spurBin * rate / toneFftSize;
-        result.levelDb = 20.0 * std::log10 (SpectrumAnalysis::toneAmplitude (data, window, hz / rate) / amplitude);
+        result.levelDb = 20.0 * std::log10 (ToneAnalysis::toneAmplitude (data, window, hz / rate) / amplitude);
         return result;
     }
 
@@ -197,9 +197,9 @@ namespace
 
     SweepMeasure measureSweep (const juce::AudioBuffer<float>& samples, double rate)
     {
-        static const auto window = SpectrumAnalysis::blackmanHarris7 (sweepFftSize);
+        static const auto window = ToneAnalysis::blackmanHarris7 (sweepFftSize);
         const double windowSum = std::accumulate (window.begin(), window.end(), 0.0);
-        const double lobeHz = (SpectrumAnalysis::mainLobeBins + 1) * rate / sweepFftSize;
+        const double lobeHz = (ToneAnalysis::mainLobeBins + 1) * rate / sweepFftSize;
         const double slackSeconds = 0.001;
         const double sourceMeanSquare = 0.5 * amplitude * amplitude;
         SweepMeasure result;
@@ -215,7 +215,7 @@ namespace
                 continue;
 
             const float* data = samples.getReadPointer (0) + start;
-            const auto bins = SpectrumAnalysis::magnitudes (data, window);
+            const auto bins = ToneAnalysis::magnitudes (data, window);
             const double bandLow = Sweep::hzAt (firstSeconds);
             const double bandHigh = Sweep::hzAt (lastSeconds);
             const double middleSeconds = (start + sweepFftSize / 2) / rate;

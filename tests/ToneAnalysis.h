@@ -6,7 +6,7 @@
 
 /** What the sound quality tests measure spectra with: a double-precision FFT and a window whose sidelobes lie far
     below anything they look for. */
-namespace SpectrumAnalysis
+namespace ToneAnalysis
 {
     /** The 7-term Blackman-Harris window of n points (periodic): sidelobes about 180 dB down, a main lobe of
         7 bins either side of a tone. */
@@ -104,4 +104,4 @@ namespace SpectrumAnalysis
 
         return 2.0 * std::abs (sum) / windowSum;
     }
-} // namespace SpectrumAnalysis
+} // namespace ToneAnalysis
