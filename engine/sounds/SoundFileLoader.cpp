@@ -131,27 +131,8 @@ namespace SoundFileLoader
         if (! holdsFrames && ! source.isContainer && given.sampleRate != rate)
             report.add ({ file.getFullPathName(), noAudioTitle, noAudioText });
 
-        // A conversion to more frames than a sound holds is refused, named by the file, before anything is made.
-        if (holdsFrames && given.sampleRate != rate)
-        {
-            const auto newLength =
-                SoundResampler::convertedLength (given.samples.getNumSamples(), given.sampleRate, rate);
-
-            if (! std::isfinite (newLength))
-            {
-                refuse (report, file, AudioFileCheck::Refusal::corrupt());
-                return result;
-            }
-
-            if (const auto refusal = AudioFileCheck::checkShape (given.samples.getNumChannels(),
-                                                                 (juce::int64) juce::jmin (newLength, 1.0e18), rate))
-            {
-                refuse (report, file, refusal);
-                return result;
-            }
-        }
-
-        if (! convertFrom (report, target, source.data, rate, nullptr, converter))
+        // A refusal names the file, before anything is made.
+        if (! convertFrom (report, target, source.data, rate, nullptr, converter, file.getFullPathName()))
             return result;
 
         target.path = file.getFullPathName();
@@ -245,15 +226,16 @@ namespace SoundFileLoader
     }
 
     bool convertFrom (SoundLoadReport& report, TrackSound& target, std::shared_ptr<const SoundData> given, double rate,
-                      juce::int64* budget, SoundResampler::Converter* converter)
+                      juce::int64* budget, SoundResampler::Converter* converter, const juce::String& name)
     {
+        const auto& named = name.isNotEmpty() ? name : target.path;
         const auto& samples = given->samples;
         const double storedRate = given->sampleRate;
         auto& loading = target.loadingSamples();
 
         if (! (storedRate > 0.0 && storedRate <= SoundLimits::maxSampleRate))
         {
-            report.add (storedRateRefusal (target.path, storedRate));
+            report.add (storedRateRefusal (named, storedRate));
             return false;
         }
 
@@ -270,7 +252,7 @@ namespace SoundFileLoader
         if (const auto refusal = AudioFileCheck::checkShape (samples.getNumChannels(),
                                                              (juce::int64) juce::jmin (newLength, 1.0e18), rate))
         {
-            report.add ({ target.path, refusal.title(), refusal.reason() });
+            report.add ({ named, refusal.title(), refusal.reason() });
             return false;
         }
 
@@ -280,7 +262,7 @@ namespace SoundFileLoader
 
             if (numSamples > *budget)
             {
-                report.add ({ target.path, storedRateRefusal (target.path, storedRate).title,
+                report.add ({ named, storedRateRefusal (named, storedRate).title,
                               "Converted to the device's rate, the sounds loaded together would hold more than " +
                                   juce::String (SoundLimits::maxConvertedSamples / 1000000) +
                                   " million samples; this sound was left out." });

@@ -57,12 +57,13 @@ namespace SoundFileLoader
                                     juce::AudioFormatReader& reader, const juce::File& source, double targetRate);
 
     /** Puts given, stored at its own rate, into target's loading buffer at rate, keeping given as target's
-        original when it was converted. False, with target untouched and the refusal in report (named by
-        target's path), when the stored rate is above the highest a sound may have, the converted data would be
-        larger than a sound may be, or, given a budget, larger than the samples left in it (which then pays for
+        original when it was converted. False, with target untouched and the refusal in report (named by name, or
+        target's path when it is empty), when the stored rate is above the highest a sound may have, the converted data
+       would be larger than a sound may be, or, given a budget, larger than the samples left in it (which then pays for
         them). */
     bool convertFrom (SoundLoadReport& report, TrackSound& target, std::shared_ptr<const SoundData> given, double rate,
-                      juce::int64* budget = nullptr, SoundResampler::Converter* converter = nullptr);
+                      juce::int64* budget = nullptr, SoundResampler::Converter* converter = nullptr,
+                      const juce::String& name = {});
 
     /** Converts the data waiting in target's loading buffer, stored at target's sampleRate, to rate. With
         keepOriginal the data as it was becomes target's original (data that came from no file). False, with the
