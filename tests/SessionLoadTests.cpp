@@ -17,13 +17,16 @@ namespace
     constexpr int fileFrames = 24000;
     constexpr int blockSize = 64;
 
-    class SessionLoad : public ::testing::Test
+    /** Run with the converter's own look budget, and with one that lets each look queue a single sound, as a
+        busy machine's looks do when they run over their time. */
+    class SessionLoad : public ::testing::TestWithParam<double>
     {
     protected:
         SessionLoad()
         {
             harness->fullScreenMode = false;
             harness->dataFolderMessage = {};
+            harness->rateConverter.setLookBudget (GetParam());
         }
 
         std::vector<juce::File> writeFiles (int count)
@@ -129,7 +132,7 @@ namespace
 // Four files named three times each by four tracks: loading the state reads no file; the twelve sounds then
 // arrive one by one, each playing from the block after its arrival, the count never going back, until all
 // twelve play at the processor's rate.
-TEST_F (SessionLoad, TheStateLoadsAtOnceAndItsSoundsArriveOneByOne)
+TEST_P (SessionLoad, TheStateLoadsAtOnceAndItsSoundsArriveOneByOne)
 {
     const auto files = writeFiles (4);
     load (SessionSoundFixtures::stateNaming (files, 3));
@@ -149,16 +152,21 @@ TEST_F (SessionLoad, TheStateLoadsAtOnceAndItsSoundsArriveOneByOne)
 
     const auto steps = runUntilLoaded();
     ASSERT_FALSE (steps.empty());
-    int lastDone = 0;
+    int lastDone = 0, lastTotal = 0;
 
+    // A look at the sounds that runs over its time (a busy machine) queues the rest on the next one, so the total
+    // may grow while the first sounds load; neither count ever goes back.
     for (const auto& step : steps)
     {
-        EXPECT_EQ (step.progress.total, 12);
+        EXPECT_GE (step.progress.total, lastTotal);
+        EXPECT_LE (step.progress.total, 12);
         EXPECT_GE (step.progress.done, lastDone);
         EXPECT_EQ (step.playing, step.progress.done) << "a sound waits for others before it plays";
         lastDone = step.progress.done;
+        lastTotal = step.progress.total;
     }
 
+    EXPECT_EQ (steps.back().progress.total, 12);
     EXPECT_EQ (steps.back().progress.done, 12);
     const auto expectedFrames = (int) SoundResampler::convertedLength (fileFrames, fileRate, harness.sampleRate);
 
@@ -175,7 +183,7 @@ TEST_F (SessionLoad, TheStateLoadsAtOnceAndItsSoundsArriveOneByOne)
 // Under an open editor: a state of two good files, two corrupt ones and a missing container, each named twice. The
 // status box shows the count while sounds load and goes at the end; no message comes while sounds load, and one
 // message naming the three files comes right after the last one, and only once.
-TEST_F (SessionLoad, TheWindowCountsTheSoundsAndTheFailuresComeOnceAfterTheEnd)
+TEST_P (SessionLoad, TheWindowCountsTheSoundsAndTheFailuresComeOnceAfterTheEnd)
 {
     editor = std::make_unique<PeloxKvt1AudioProcessorEditor> (*harness);
     editor->timerCallback();
@@ -192,27 +200,30 @@ TEST_F (SessionLoad, TheWindowCountsTheSoundsAndTheFailuresComeOnceAfterTheEnd)
     const auto steps = runUntilLoaded();
     ASSERT_FALSE (steps.empty());
 
-    int stillLoadingSteps = 0;
+    int loadingSteps = 0;
+    EXPECT_EQ (steps.back().progress.total, 10);
 
     for (const auto& step : steps)
     {
-        EXPECT_EQ (step.progress.total, 10);
+        EXPECT_LE (step.progress.total, 10); // the rest may be queued on a later look on a busy machine
         const bool loading = step.progress.done < step.progress.total;
+        loadingSteps += loading ? 1 : 0;
 
-        if (loading)
+        if (step.progress.done < 10)
             EXPECT_EQ (step.messages, 0u) << "a message came before the sounds had loaded";
 
-        // The worker reads on while the editor looks: the window is compared with the progress it saw only when
-        // the progress stood still meanwhile.
-        if (! step.progressHeldStill)
-            continue;
-
-        stillLoadingSteps += loading ? 1 : 0;
+        // The counts move only on this thread; the file being read moves on with the workers while the editor
+        // looks, so the whole text is compared only when it stood still meanwhile.
         EXPECT_EQ (step.statusShown, loading);
-        EXPECT_EQ (step.statusText, SoundLoadStatus::textFor (step.progress));
+
+        if (step.progressHeldStill)
+            EXPECT_EQ (step.statusText, SoundLoadStatus::textFor (step.progress));
+        else
+            EXPECT_TRUE (step.statusText.startsWith (SoundLoadStatus::textFor ({ step.progress.done, step.progress.total, {} })))
+                << step.statusText;
     }
 
-    EXPECT_GT (stillLoadingSteps, 0) << "the window was never seen while the sounds loaded";
+    EXPECT_GT (loadingSteps, 0) << "the window was never seen while the sounds loaded";
 
     EXPECT_EQ (steps.back().progress.done, 10);
     EXPECT_FALSE (steps.back().statusShown);
@@ -231,6 +242,9 @@ TEST_F (SessionLoad, TheWindowCountsTheSoundsAndTheFailuresComeOnceAfterTheEnd)
 
     EXPECT_EQ (recorder.messages.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P (LookBudget, SessionLoad, ::testing::Values (20.0, 0.0),
+                          [] (const auto& info) { return info.param > 0.0 ? "Usual" : "OneSoundALook"; });
 
 // The status box's text: the sound being read (the one after those done) of all queued, and its file's name.
 TEST (SoundLoadStatusText, CountsTheSoundBeingReadAndNamesItsFile)
@@ -254,7 +268,7 @@ TEST (SoundLoadStatusText, CountsTheSoundBeingReadAndNamesItsFile)
 
 // A session naming a sound file that is gone, or a file no format reads, says so once, naming each file, after the
 // sounds have loaded; the sounds that did load play.
-TEST_F (SessionLoad, AFileThatIsGoneOrNoAudioIsToldOnce)
+TEST_P (SessionLoad, AFileThatIsGoneOrNoAudioIsToldOnce)
 {
     editor = std::make_unique<PeloxKvt1AudioProcessorEditor> (*harness);
     editor->timerCallback();

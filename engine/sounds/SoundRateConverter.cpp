@@ -17,7 +17,6 @@ namespace
 {
     constexpr int putInIntervalMs = 40;
     constexpr int heldPollMs = 5;          // finishAll's look at a hold on the sounds' data
-    constexpr double copyBudgetMs = 20.0;  // of copying sounds' data for their work, per look at the sounds
     constexpr double putInBudgetMs = 20.0; // of putting made sounds into their buffers, per look
     constexpr int workerStopTimeoutMs = 60000;
 } // namespace
@@ -454,7 +453,7 @@ void SoundRateConverter::update()
     queueWork (nothingPlays);
     reportFailuresWhenIdle();
 
-    if (isBusy() || deferred)
+    if (isBusy())
     {
         if (! isTimerRunning())
             startTimer (putInIntervalMs);
@@ -468,7 +467,7 @@ void SoundRateConverter::update()
 
 bool SoundRateConverter::isBusy() const
 {
-    return ! inFlight.empty() || ! waiting.empty() || workers->hasWork();
+    return deferred || ! inFlight.empty() || ! waiting.empty() || workers->hasWork();
 }
 
 SoundRateConverter::Progress SoundRateConverter::getProgress() const
@@ -500,7 +499,7 @@ void SoundRateConverter::finishAll()
 
         queueWork (true);
 
-        if (! isBusy() && ! deferred)
+        if (! isBusy())
             break;
 
         workers->waitForDone (10);
@@ -538,7 +537,8 @@ bool SoundRateConverter::listsMayChange() const
 
 void SoundRateConverter::queueWork (bool readWaitingSwaps)
 {
-    deferred = false;
+    // Sounds left for this look belong to the load counted so far.
+    countGoesOn = std::exchange (deferred, false);
 
     if (processor.soundLoadsHeld())
         return;
@@ -555,19 +555,20 @@ void SoundRateConverter::queueWork (bool readWaitingSwaps)
         processor.suspendProcessing (true);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    bool queuedOne = false;
 
     for (auto& track : processor.sequencer.tracks)
     {
         for (auto& sound : track.sounds)
         {
-            // The rest on the next look, so the window goes on answering.
-            if (juce::Time::getMillisecondCounterHiRes() - started > copyBudgetMs)
+            // The rest on the next look, so the window goes on answering; every look queues at least one sound.
+            if (queuedOne && juce::Time::getMillisecondCounterHiRes() - started > lookBudgetMs)
             {
                 deferred = true;
                 break;
             }
 
-            queueFor (*sound, fileGaveWay.count ({ sound.get(), sound->dataVersion }) == 0, readWaitingSwaps);
+            queuedOne |= queueFor (*sound, fileGaveWay.count ({ sound.get(), sound->dataVersion }) == 0, readWaitingSwaps);
         }
 
         if (deferred)
@@ -578,25 +579,25 @@ void SoundRateConverter::queueWork (bool readWaitingSwaps)
         processor.suspendProcessing (false);
 }
 
-void SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap)
+bool SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap)
 {
     const auto key = std::make_pair<const TrackSound*, std::uint64_t> (&sound, std::uint64_t (sound.dataVersion));
 
     if (inFlight.count (&sound) > 0 || givenUp.count (key) > 0)
-        return;
+        return false;
 
     // Data waiting for its swap is read once the audio thread has taken it, unless no block can take it now.
     if (sound.isSwapRequested() && ! readWaitingSwap)
     {
         deferred = true;
-        return;
+        return false;
     }
 
     const auto& samples = sound.newestSamples();
     const bool holdsData = samples.getNumChannels() > 0 && samples.getNumSamples() > 0;
 
     if (! sound.awaitingLoad && ! (holdsData && (double) sound.sampleRate != rate))
-        return;
+        return false;
 
     Job job;
     job.sound = &sound;
@@ -633,18 +634,19 @@ void SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool read
     }
     else
     {
-        return;
+        return false;
     }
 
     inFlight[&sound] = sound.dataVersion;
     job.order = nextJobOrder++;
 
     // Work queued after all before it was done starts a new count.
-    if (jobsLanded >= jobsQueued)
+    if (jobsLanded >= jobsQueued && ! countGoesOn)
         jobsQueued = jobsLanded = 0;
 
     ++jobsQueued;
     workers->add (std::move (job));
+    return true;
 }
 
 void SoundRateConverter::putInFinished (bool suspendForWaitingSwaps, double budgetMs)

@@ -39,7 +39,7 @@ public:
         [message thread] */
     void update();
 
-    /** True while work waits, runs, or waits to be put in. [message thread] */
+    /** True while sounds wait to be looked at, or work waits, runs, or waits to be put in. [message thread] */
     bool isBusy() const;
 
     /** Forgets the failures not reported yet: the sounds they belong to are gone (a new state replaced them).
@@ -68,6 +68,10 @@ public:
     };
 
     Stats getStats() const;
+
+    /** How long a look at the sounds may go on queueing work (copying sounds' data) before it leaves the rest to
+        the next look; each look queues at least one sound. A busy machine runs over it often. [message thread] */
+    void setLookBudget (double milliseconds) { lookBudgetMs = milliseconds; }
 
     /** Threads the work runs on: one for each core this process may use, at most 8. */
     static int numThreads();
@@ -117,7 +121,8 @@ private:
     void startGenerationIfRateChanged();
     bool listsMayChange() const;
     void queueWork (bool readWaitingSwaps);
-    void queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap);
+    /** Queues the work the sound needs, if any; true when it queued some. */
+    bool queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap);
     void landed (const Job& job);
     void putInFinished (bool suspendForWaitingSwaps, double budgetMs);
     bool putIn (Done& done, bool suspendForWaitingSwaps);
@@ -137,4 +142,6 @@ private:
     std::uint64_t nextJobOrder = 0;
     int jobsQueued = 0, jobsLanded = 0; // of the work queued since the converter was last idle
     bool deferred = false;              // a sound could not be looked at yet: look again soon
+    double lookBudgetMs = 20.0;
+    bool countGoesOn = false;           // this look takes on the sounds the last one left
 };
