@@ -1,6 +1,7 @@
 // What writing a sound map file costs, as the export command writes it: the kit of SoundMapKit.h (8 tracks x 50
-// stereo sounds of 1 s, about 141 MB of sample data) copied on the message thread (takeSnapshot) and the copy
-// written with SoundMapFile::writeFile into a temporary folder on the export's thread.
+// stereo sounds of 1 s, about 141 MB of sample data) written from the sounds' own data (takeSettings, no copy)
+// with SoundMapFile::writeFile into a temporary folder, and beside it what a copy of the sounds first
+// (takeSnapshot: as much memory again as the sounds hold) would add in time.
 // Beside it, the same uncompressed bytes given to zlib's deflate in one call at each level asked for (by default
 // the framework's default level, 6, and the fastest, 1): what that level itself needs, with no stream around it.
 //
@@ -81,19 +82,23 @@ int main (int argc, char** argv)
     SoundMapFile::writeData (data, tracks.data(), 0, last);
     std::printf ("%d runs; the map unpacks to %.1f MB\n", runs, (double) data.getDataSize() / 1.0e6);
 
-    // The export copies the sounds on the message thread, then writes the copy on a thread of its own.
-    print ("copy of the sounds (message thread)",
-           measure (runs, [&] { return SoundMapFile::takeSnapshot (tracks.data(), 0, last).dataBytes(); }));
-    const auto snapshot = SoundMapFile::takeSnapshot (tracks.data(), 0, last);
-    print ("SoundMapFile::writeFile of the copy",
-           measure (runs,
-                    [&]
-                    {
-                        if (SoundMapFile::writeFile (file, snapshot).kind != SoundMapFile::WriteOutcome::Kind::written)
-                            std::printf ("the write failed\n");
+    // The export writes the sounds from where they lie, held until the file is written.
+    const auto writeFrom = [&] (const SoundMapFile::Snapshot& snapshot)
+    {
+        if (SoundMapFile::writeFile (file, snapshot).kind != SoundMapFile::WriteOutcome::Kind::written)
+            std::printf ("the write failed\n");
 
-                        return file.getSize();
-                    }));
+        return file.getSize();
+    };
+
+    const auto settings = SoundMapFile::takeSettings (tracks.data(), 0, last);
+    print ("writeFile from the sounds' data", measure (runs, [&] { return writeFrom (settings); }));
+
+    // For comparison: a copy of the sounds taken first, and the copy written.
+    print ("copy of the sounds",
+           measure (runs, [&] { return SoundMapFile::takeSnapshot (tracks.data(), 0, last).dataBytes(); }));
+    const auto copy = SoundMapFile::takeSnapshot (tracks.data(), 0, last);
+    print ("writeFile of the copy", measure (runs, [&] { return writeFrom (copy); }));
 
     for (int level : levels)
     {

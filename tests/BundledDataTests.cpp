@@ -192,6 +192,8 @@ TEST (BundledData, KitSoundMapHoldsWhatTheWriterMakesFromTheKitNow)
 
 TEST (BundledData, KitSoundMapFillsEveryTrackAndItsSoundsComeBackInTheNextSession)
 {
+    SKIP_WITHOUT_DISPLAY(); // the map is read under a progress window
+
     BundledDataCopy data;
     ScopedDataPath registry (data.folder.path());
     ProcessorHarness harness;

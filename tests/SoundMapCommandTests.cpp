@@ -1,5 +1,5 @@
 // The sound map commands through a scripted modal seam, the import of damaged files (each leaves every sound
-// as it was and says why), and the install when no audio thread runs.
+// as it was and says why), and the install when no audio thread runs. The commands' windows need a display.
 
 #include "EditorFixture.h"
 #include "ProcessorHarness.h"
@@ -153,6 +153,8 @@ namespace
 //==============================================================================
 TEST (SoundMapImport, DamagedFilesChangeNoSoundAndSayWhy)
 {
+    SKIP_WITHOUT_DISPLAY(); // the map is read under a progress window
+
     using MakeBytes = std::function<juce::MemoryBlock()>;
 
     const auto compressedMap = [] (std::function<void (smb::Map&)> change) -> MakeBytes
@@ -263,6 +265,8 @@ TEST (SoundMapImport, DamagedFilesChangeNoSoundAndSayWhy)
 
 TEST (SoundMapImport, FilesThatCannotBeReadChangeNothing)
 {
+    SKIP_WITHOUT_DISPLAY(); // the map is read under a progress window
+
     LoadedProcessor loaded;
     const ProcessorSounds before (*loaded.harness);
     const auto folderNamedLikeAMap = loaded.folder.folder.getChildFile ("folder.PKVT1SoundMap");
@@ -282,6 +286,8 @@ TEST (SoundMapImport, FilesThatCannotBeReadChangeNothing)
 
 TEST (SoundMapImport, AsksForAMapAndReplacesEverySoundOnlyWhenOneWasChosen)
 {
+    SKIP_WITHOUT_DISPLAY(); // the map is read under a progress window
+
     LoadedProcessor loaded;
     const ProcessorSounds before (*loaded.harness);
 
@@ -314,6 +320,8 @@ TEST (SoundMapImport, AsksForAMapAndReplacesEverySoundOnlyWhenOneWasChosen)
 
 TEST (SoundMapImport, ASingleMapLoadsIntoThePanelTrackWhateverTrackItStores)
 {
+    SKIP_WITHOUT_DISPLAY(); // the map is read under a progress window
+
     struct Case
     {
         const char* name;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <sys/resource.h>
+
 namespace
 {
     constexpr int allTracksItem = 5;
@@ -111,10 +113,6 @@ TEST (SoundMapDialogs, TheExportRunsOffTheMessageThreadAndItsProgressReachesTheE
             dispatchFor (5);
             shownProgress.push_back (window.getShownProgress());
 
-            // The program's sounds are replaced while the export writes (once its copy of them is made and they
-            // are no longer held): the file holds them as they were.
-            if (! loaded.harness->isSoundDataHeld())
-                loaded.harness->sequencer.tracks[6].sounds.clear();
         }
 
         window.follow();
@@ -272,11 +270,31 @@ TEST (SoundMapDialogs, AFailedExportIsToldOnceWithTheFileAndTheReason)
     readOnly.setReadOnly (false);
 }
 
-TEST (SoundMapDialogs, TheSoundsAreCopiedOnTheExportsThreadWhileTheWindowAnswers)
+namespace
+{
+    /** The scheduling niceness of this process's thread of the given name, or -100 when there is none. */
+    int nicenessOfThread (const juce::String& name)
+    {
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            {
+                // The fields after the command's closing parenthesis: the niceness is the 17th of them.
+                const auto fields = juce::StringArray::fromTokens (
+                    task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false), " ", {});
+                return fields.size() > 17 ? fields[17].getIntValue() : -100;
+            }
+
+        return -100;
+    }
+} // namespace
+
+// The export writes the sounds from where they lie, with no copy of them first: they stay held until everything is
+// written, the message thread answers meanwhile, and the export's thread runs at the program's own priority.
+TEST (SoundMapDialogs, TheSoundsAreWrittenFromWhereTheyLieHeldUntilTheFileIsWritten)
 {
     SKIP_WITHOUT_DISPLAY();
 
-    // 64 MB of silence: a copy long enough to watch, written fast.
+    // 64 MB of silence: written fast, long enough to watch.
     ScratchFolder folder;
     ProcessorHarness harness;
     harness->requestWaitIntervalMs = 1;
@@ -291,19 +309,30 @@ TEST (SoundMapDialogs, TheSoundsAreCopiedOnTheExportsThreadWhileTheWindowAnswers
 
     ExportSeam seam;
     seam.target = folder.folder.getChildFile ("kit.PKVT1MultiSoundMap");
-    bool heldAsTheWindowOpened = false;
-    int answeredWhileCopying = 0;
+    int answeredWhileWriting = 0, releasedBeforeTheEnd = 0;
+    int exportNiceness = -100;
 
     seam.whileRunning = [&] (ProgressWindow&, BackgroundJob& job)
     {
-        heldAsTheWindowOpened = harness->isSoundDataHeld();
-
         while (! job.isFinished())
         {
-            // Answered after the first sound was copied and before the last one was: the copy is under way.
+            // The hold ends after the last of the data was told written, just before the job ends.
             juce::MessageManager::callAsync (
-                [&answeredWhileCopying, &harness, &job]
-                { answeredWhileCopying += harness->isSoundDataHeld() && job.getProgress() > 0.0 ? 1 : 0; });
+                [&, &job]
+                {
+                    const auto progress = job.getProgress();
+                    const bool held = harness->isSoundDataHeld();
+
+                    if (! job.isFinished() && progress > 0.0 && progress < 1.0)
+                    {
+                        answeredWhileWriting += 1;
+                        releasedBeforeTheEnd += held ? 0 : 1;
+                    }
+                });
+
+            if (exportNiceness == -100)
+                exportNiceness = nicenessOfThread ("Map export");
+
             dispatchFor (1);
         }
     };
@@ -313,9 +342,10 @@ TEST (SoundMapDialogs, TheSoundsAreCopiedOnTheExportsThreadWhileTheWindowAnswers
         SoundMapCommands::exportSoundMap (*harness, 0, nullptr);
     }
 
-    EXPECT_TRUE (heldAsTheWindowOpened) << "the sounds were released before the progress window opened";
-    EXPECT_GT (answeredWhileCopying, 0) << "the message thread answered nothing while the sounds were copied";
-    EXPECT_FALSE (harness->isSoundDataHeld()) << "the sounds are released once copied";
+    EXPECT_GT (answeredWhileWriting, 0) << "the message thread answered nothing while the sounds were written";
+    EXPECT_EQ (releasedBeforeTheEnd, 0) << "the sounds were released before they were written";
+    EXPECT_FALSE (harness->isSoundDataHeld()) << "the sounds are released once written";
+    EXPECT_EQ (exportNiceness, getpriority (PRIO_PROCESS, 0)) << "the export runs at the program's own priority";
     EXPECT_EQ (seam.messages, juce::StringArray ("OK|File Exported!"));
 
     juce::MemoryBlock written;

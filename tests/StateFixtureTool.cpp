@@ -26,6 +26,8 @@
 //   pelox_state_fixture large-session <settings> <MB>   a session of about that many megabytes: track 1 plays
 //                                                       one long stereo sound kept in it (Embedded Audio) on
 //                                                       every quarter; the audio device is JACK's
+//   pelox_state_fixture large-recovery <settings> <MB> such a session as the recovery file beside the settings
+//                                                       file, a minute newer than it
 //   pelox_state_fixture set-session <settings> <file>   the saved session replaced by the file's bytes, in the
 //                                                       stored form
 //   pelox_state_fixture many-sounds-session <settings> <folder> <tracks> <files> <seconds> [missing]
@@ -234,10 +236,12 @@ namespace
 
     /** A session of about this many megabytes: the bytes of one long stereo sound of track 1, kept in the session
         (Embedded Audio), which plays it on every quarter; the audio device is JACK's. */
-    int writeLargeSession (const juce::File& settingsFile, int megabytes)
+    /** The state of a session of about that many megabytes: track 1 plays one long stereo sound kept in it on every
+        quarter. */
+    juce::MemoryBlock largeState (int megabytes, int& frames)
     {
         ProcessorHarness harness;
-        const auto frames = (int) (((juce::int64) megabytes << 20) / (2 * (juce::int64) sizeof (float)));
+        frames = (int) (((juce::int64) megabytes << 20) / (2 * (juce::int64) sizeof (float)));
         harness.addSound (0, ProcessorHarness::makeSound (2, frames, [] (int channel, int frame) {
             return 0.25f * std::sin ((float) frame * (channel == 0 ? 0.05f : 0.07f));
         }));
@@ -248,7 +252,31 @@ namespace
 
         juce::MemoryBlock state;
         harness->getStateInformation (state);
+        return state;
+    }
 
+    /** A large session as the recovery file beside the settings file holds it, written after the settings file. */
+    int writeLargeRecovery (const juce::File& settingsFile, int megabytes)
+    {
+        int frames = 0;
+        const auto state = largeState (megabytes, frames);
+        const auto recovery = settingsFile.getSiblingFile (settingsFile.getFileName() + ".recovery");
+
+        if (! recovery.replaceWithData (state.getData(), state.getSize()) ||
+            ! recovery.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1)))
+        {
+            std::cerr << "cannot write " << recovery.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        std::cout << "recovery file of " << state.getSize() << " bytes, its sound " << frames << " frames" << std::endl;
+        return 0;
+    }
+
+    int writeLargeSession (const juce::File& settingsFile, int megabytes)
+    {
+        int frames = 0;
+        const auto state = largeState (megabytes, frames);
         const auto audioSetup = jackDeviceSetup();
         juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
         settings.setValue ("filterState", state.toBase64Encoding());
@@ -540,6 +568,9 @@ int main (int argc, char* argv[])
     if (command == "large-session" && argc == 4)
         return writeLargeSession (argument (2), juce::String (argv[3]).getIntValue());
 
+    if (command == "large-recovery" && argc == 4)
+        return writeLargeRecovery (argument (2), juce::String (argv[3]).getIntValue());
+
     if (command == "set-session" && argc == 4)
         return setSession (argument (2), argument (3));
 
@@ -550,7 +581,8 @@ int main (int argc, char* argv[])
 
     std::cerr << "usage: pelox_state_fixture seeds <folder> | settings <file> <expected> | compare <file> <expected>"
                  " | steps <file> | steps-of-state <file> | clock <file> | sounds <file> | device <file> | session <file> | session-no-device <file>"
-                 " | windows-session <file> | flash-windows <file> | large-session <file> <megabytes>"
+                  " | windows-session <file> | flash-windows <file> | large-session <file> <megabytes>"
+                 " | large-recovery <file> <megabytes>"
                  " | set-session <file> <bytes file>"
                  " | many-sounds-session <file> <folder> <tracks> <files> <seconds> [missing]"
               << std::endl;

@@ -11,6 +11,9 @@
 #            as the first one left it; the first one's quit then saves its cells.
 #   damaged-recovery  closed, then a recovery file of random bytes, newer than the settings file, is put beside it:
 #            the next start says it cannot be used, moves it aside and keeps the saved session with its cells.
+#   large-recovery  closed, then a recovery file of a 120 MB session (one long sound kept in it) is put beside
+#            it: the next start shows its window before it reads the file and says so, then restores that
+#            session and says so, and its quit saves it.
 # Each case starts the program in a fresh home, clicks cells with real pointer events, ends it that way and reads
 # the steps of the session it saved.
 # Usage: standalone_endings.sh <case> <program> <grid probe> <state fixture tool> <close-window tool> <registry tool>
@@ -128,6 +131,20 @@ case $test_case in
         touch -d '+1 minute' "$recovery" # written after the last save, as by a program that ended without one
         restart_answering "Recovery file not used" damaged-recovery
         [ -s "$recovery.damaged" ] && [ ! -e "$recovery" ] || { echo "the recovery file was not moved aside"; exit 1; }
+        ;;
+    large-recovery)
+        quit_program "$close_window" "$pid" "$home/program.log"
+        pid=
+        "$fixture" large-recovery "$settings" 120
+        restart_answering "Session recovered" large-recovery
+        grep -q "^Reading the saved settings" "$home/restarted.log" \
+            || { echo "the recovery file was read before the window"; cat "$home/restarted.log"; exit 1; }
+        "$fixture" sounds "$settings" > "$home/sounds.txt"
+        awk '$1 == "sound" && $2 == 0 && $3 == 15728640 { found = 1 } END { exit !found }' "$home/sounds.txt" \
+            || { echo "the recovered session was not saved"; cat "$home/sounds.txt"; exit 1; }
+        [ ! -e "$recovery" ] || { echo "the recovery file is left after a quit that saved"; exit 1; }
+        echo "$test_case: the window showed before the recovery file was read, and its session was saved"
+        exit 0
         ;;
     *)
         echo "unknown case $test_case"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# A long sound map export in the real program, seen and cancelled with real pointer and key events: a map of 200
-# stereo noise sounds of 2 s (141 MB of sample data) is imported into track 1 through the
-# sound panel, then exported: Export, Return in the options window, a name typed into the save chooser, Return.
+# A long sound map import and export in the real program, seen and cancelled with real pointer and key events: a
+# map of 200 stereo noise sounds of 2 s (141 MB of sample data) is imported into track 1 through the sound panel,
+# under the progress window "Importing Sound Map", painted while the map is read, which closes by itself at the
+# end; then exported: Export, Return in the options window, a name typed into the save chooser, Return.
 # The progress window "Exporting Sound Map" must appear with its bar moving (the message thread answers while the
 # map is written), and its Cancel button, clicked, must close it and leave "Sound Maps" as it was before. Then
 # the program still answers: the panel closes with its Close button and the program quits through its window's
-# close request. Keeps screenshots of the progress window (twice) and after the cancel.
+# close request. Keeps screenshots of the import's progress window, of the export's (twice) and after the cancel.
 # Usage: standalone_export_progress.sh <program> <grid probe> <state fixture tool> <close-window tool>
 #        <registry tool> <data folder> <screenshot prefix>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -41,9 +42,9 @@ start_jack_server pelox-export-progress 48000 1024 "$home/jackd.log"
 read -r _ editor_width editor_height < <(grep '^editor ' "$home/grid.txt")
 read -r _ _ sound_x sound_y sound_w sound_h < <(awk '$1 == "sound" && $2 == 0' "$home/grid.txt")
 
-# The program runs on one core, which a busy loop shares with it while it exports: the export's thread runs below
-# the window, so on a fast machine as on a slow one the export lasts long enough to be watched and cancelled
-# (alone, a fast core writes the map in half a second), while the window keeps being painted.
+# The program runs on one core, which a busy loop shares with it while it imports and exports, so on a fast machine
+# as on a slow one both last long enough to be watched (alone, a fast core reads the map in a second), while the
+# window keeps being painted.
 core=$(taskset -pc $$ | awk -F': ' '{ split ($2, cores, /[,-]/); print cores[1] }')
 "$close_window" --intern
 taskset -c "$core" "$program" > "$home/program.log" 2>&1 &
@@ -73,11 +74,40 @@ click_file_box() {
     click_in "$1" 100 "" $((width / 2)) $((height - file_box_from_bottom))
 }
 
-# Import (187, 375 in the panel): the map's name typed into the chooser, Return.
+# painted_picture <title> <picture> <screenshot>: waits until the window is on the screen and painted (more than
+# one flat colour) and keeps its picture and the screen's; fails when it goes first.
+painted_picture() {
+    local id x y w h spread=0 deadline
+    read -r id _ _ _ _ < <(wait_for_window "$1" 100) || fail "no window \"$1\" appeared"
+    deadline=$((SECONDS + window_wait_seconds))
+    until xwininfo -id "$id" 2> /dev/null | grep -q IsViewable || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.05; done
+    read -r _ x y w h < <(window_line "$1" 100) || fail "the window \"$1\" was not shown"
+    until awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || [ "$SECONDS" -ge "$deadline" ]; do
+        sleep 0.05
+        import -window root "$home/screen.png"
+        xwininfo -id "$id" 2> /dev/null | grep -q IsViewable || fail "the window \"$1\" went before it was painted"
+        convert "$home/screen.png" -crop "${w}x$h+$x+$y" +repage "$2"
+        spread=$(convert "$2" -format '%[fx:standard_deviation]' info:)
+    done
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the window \"$1\" was never painted"
+    cp "$home/screen.png" "$3"
+}
+
+# Import (187, 375 in the panel): the map's name typed into the chooser, Return; the map is read under its
+# progress window, which goes by itself once the sounds are in.
 click_panel $((187 + 40)) $((375 + 12)) window_shown "Import Sound Map(s)" || fail "the import chooser did not open"
 click_file_box "Import Sound Map(s)"
 xdotool type --delay 20 "Noise.PKVT1MultiSoundMap"
+taskset -c "$core" sh -c 'while :; do :; done' &
+busy_pid=$!
 key_until Return "Import Sound Map(s)" window_gone "Import Sound Map(s)" || fail "the import chooser did not close"
+painted_picture "Importing Sound Map" "$home/importing.png" "${screenshots}-importing.png"
+deadline=$((SECONDS + 120))
+until window_gone "Importing Sound Map" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
+window_gone "Importing Sound Map" || fail "the import's progress window did not go"
+stop_processes "$busy_pid"
+busy_pid=
+window_shown "Error Loading Sound Map" && fail "the import was refused"
 
 # Export (283, 375): the options window's Return (Export, "Track 1"), then the save chooser.
 click_panel $((283 + 40)) $((375 + 12)) window_shown "Export Sound Map Options" || fail "the export options did not open"

@@ -1,11 +1,5 @@
 #include "engine/platform/BackgroundJob.h"
 
-#if JUCE_LINUX || JUCE_BSD
- #include <sys/resource.h>
- #include <sys/syscall.h>
- #include <unistd.h>
-#endif
-
 class BackgroundJob::Runner final : public juce::Thread
 {
 public:
@@ -13,17 +7,13 @@ public:
 
     void run() override
     {
-       #if JUCE_LINUX || JUCE_BSD
-        // Below the window on a busy machine: the window and the display server paint the progress first, and the
-        // work takes the time they leave. (The framework's priorities change nothing for ordinary threads here.)
-        setpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid), backgroundNiceness);
-       #endif
+        // At the program's own priority: the message thread waits for nothing of it, and work put below other
+        // programs on a busy machine would take many times as long.
         job.work (job);
         job.finished.store (true, std::memory_order_release); // after everything the work wrote
     }
 
 private:
-    static constexpr int backgroundNiceness = 10;
     BackgroundJob& job;
 };
 

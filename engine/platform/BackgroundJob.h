@@ -15,7 +15,7 @@ class BackgroundJob
 public:
     using Work = std::function<void (BackgroundJob& job)>;
 
-    /** [message thread] */
+    /** threadName: at most 15 bytes, or the system keeps the program's name for the thread. [message thread] */
     BackgroundJob (const juce::String& threadName, Work workToRun);
 
     /** Asks the work to stop and waits for it. [message thread] */

@@ -132,8 +132,14 @@ namespace
     class MapParser
     {
     public:
-        MapParser (juce::InputStream& source, int trackOverrideToUse, juce::int64 unpackedBytesAllowed)
-            : in (source), trackOverride (trackOverrideToUse), unpackedBytesLeft (unpackedBytesAllowed)
+        /** Told at every sound and every block of sample data, with the sound at hand ("Track 3: kick.wav");
+            returns false to stop. */
+        using Step = std::function<bool (const juce::String& currentSound)>;
+
+        MapParser (juce::InputStream& source, int trackOverrideToUse, juce::int64 unpackedBytesAllowed,
+                   Step stepToTell = {})
+            : in (source), trackOverride (trackOverrideToUse), unpackedBytesLeft (unpackedBytesAllowed),
+              step (std::move (stepToTell))
         {
         }
 
@@ -143,7 +149,8 @@ namespace
 
             if (! parseInto (result))
             {
-                result.error = error;
+                result.error = stopped ? juce::String() : error;
+                result.stopped = stopped;
                 result.tracks = {};
             }
 
@@ -198,7 +205,7 @@ namespace
                 {
                     auto sound = std::make_unique<TrackSound>();
 
-                    if (! readSound (*sound, version))
+                    if (! readSound (*sound, version, track))
                         return false;
 
                     contents.sounds.push_back (std::move (sound));
@@ -206,12 +213,17 @@ namespace
             }
         }
 
-        bool readSound (TrackSound& sound, int version)
+        bool readSound (TrackSound& sound, int version, int track)
         {
             float rate = 0.0f, pan = 0.0f, volume = 0.0f, velocityLow = 0.0f, velocityHigh = 0.0f;
             int containerIndex = 0;
 
-            if (! readPath (sound.path) || ! readFiniteFloat (rate) || ! readFiniteFloat (pan) ||
+            if (! readPath (sound.path))
+                return false;
+
+            currentSound = "Track " + juce::String (track + 1) + ": " + sound.path.fromLastOccurrenceOf ("/", false, false);
+
+            if (! stepTaken() || ! readFiniteFloat (rate) || ! readFiniteFloat (pan) ||
                 ! readFiniteFloat (volume) || ! readFiniteFloat (velocityLow) || ! readFiniteFloat (velocityHigh) ||
                 ! readInt32 (containerIndex))
                 return false;
@@ -292,6 +304,9 @@ namespace
                     return fail (damagedText);
 
                 numRead += chunk;
+
+                if (! stepTaken())
+                    return false;
             }
 
             samples.setSize (numChannels, (int) numFrames, false, false, false);
@@ -417,6 +432,12 @@ namespace
             return value;
         }
 
+        bool stepTaken()
+        {
+            stopped = step && ! step (currentSound);
+            return ! stopped;
+        }
+
         bool fail (const juce::String& message)
         {
             if (error.isEmpty())
@@ -430,7 +451,9 @@ namespace
         juce::int64 otherBytesLeft = SoundMapFile::maxOtherBytes;
         juce::int64 samplesLeft = SoundMapFile::maxTotalSamples;
         juce::int64 unpackedBytesLeft; // what the file's size allows it to unpack to, samples and records
-        juce::String error;
+        const Step step;
+        juce::String error, currentSound;
+        bool stopped = false;
     };
 
     /** Writes a snapshot's layout, telling progress after every block of sample data and after every sound. */
@@ -725,16 +748,23 @@ namespace SoundMapFile
         return MapParser (data, trackOverride, maxUnpackedBytes).parse();
     }
 
-    ReadResult readCompressed (const void* bytes, size_t numBytes, int trackOverride)
+    ReadResult readCompressed (const void* bytes, size_t numBytes, int trackOverride, const ReadProgress& progress)
     {
         jassert (trackOverride >= -1 && trackOverride < EngineLimits::numTracks);
         juce::MemoryInputStream compressed (bytes, numBytes, false);
         juce::GZIPDecompressorInputStream decompressed (&compressed, false,
                                                         juce::GZIPDecompressorInputStream::zlibFormat);
-        return MapParser (decompressed, trackOverride, unpackedBytesAllowed ((juce::int64) numBytes)).parse();
+        MapParser::Step step;
+
+        if (progress)
+            step = [&] (const juce::String& sound)
+            { return progress ((double) compressed.getPosition() / (double) juce::jmax<size_t> (1, numBytes), sound); };
+
+        return MapParser (decompressed, trackOverride, unpackedBytesAllowed ((juce::int64) numBytes), std::move (step))
+            .parse();
     }
 
-    ReadResult readFile (const juce::File& file, int panelTrack)
+    ReadResult readFile (const juce::File& file, int panelTrack, const ReadProgress& progress)
     {
         juce::MemoryBlock bytes;
 
@@ -745,7 +775,7 @@ namespace SoundMapFile
             return failed;
         }
 
-        return readCompressed (bytes.getData(), bytes.getSize(), isSingleMap (file) ? panelTrack : -1);
+        return readCompressed (bytes.getData(), bytes.getSize(), isSingleMap (file) ? panelTrack : -1, progress);
     }
 
     void resolvePathsFrom (const juce::File& dataFolder, ReadResult& map)

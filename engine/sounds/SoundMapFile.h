@@ -78,14 +78,20 @@ namespace SoundMapFile
         std::vector<std::unique_ptr<TrackSound>> sounds; // new sounds, their data in the loading buffer
     };
 
-    /** What a read gives: every track's contents, or an error message and nothing. */
+    /** What a read gives: every track's contents, or an error message and nothing, or nothing after a read
+        its progress stopped. */
     struct ReadResult
     {
-        bool succeeded() const noexcept { return error.isEmpty(); }
+        bool succeeded() const noexcept { return error.isEmpty() && ! stopped; }
 
         juce::String error;
+        bool stopped = false;
         std::array<TrackContents, EngineLimits::numTracks> tracks;
     };
+
+    /** Told of a read's progress at every sound and every block of its data: the share of the file read (0 to 1)
+        and the sound at hand ("Track 3: kick.wav"). Returns false to stop. [the reading thread] */
+    using ReadProgress = std::function<bool (double fractionRead, const juce::String& currentSound)>;
 
     /** True when the file's extension is exactly the single-map extension (letter case counts). */
     bool isSingleMap (const juce::File& file);
@@ -184,11 +190,12 @@ namespace SoundMapFile
     ReadResult readData (juce::InputStream& data, int trackOverride);
 
     /** Reads a whole zlib map held in memory, which may unpack to unpackedBytesAllowed (numBytes). */
-    ReadResult readCompressed (const void* bytes, size_t numBytes, int trackOverride);
+    ReadResult readCompressed (const void* bytes, size_t numBytes, int trackOverride,
+                               const ReadProgress& progress = {});
 
     /** Reads a map file (a regular file only). A single map (isSingleMap) goes into panelTrack; any other file
         keeps its stored tracks. */
-    ReadResult readFile (const juce::File& file, int panelTrack);
+    ReadResult readFile (const juce::File& file, int panelTrack, const ReadProgress& progress = {});
 
     /** A stored path that is relative and names a file inside dataFolder becomes that file's full path (the
         bundled kit's map names its sounds from the data folder, wherever that lies), so a session saved after

@@ -20,10 +20,6 @@ namespace
 
     const juce::String tracksComboName { "Tracks" };
 
-    /** The share of an export's progress bar its copy of the sounds fills: copying takes about a sixth of what
-        compressing and writing the copy take (bench/SoundMapWriteBench). */
-    constexpr double copyShare = 0.15;
-
     /** Holds a processor's sound data (PeloxKvt1AudioProcessor::holdSoundData) until released, once, by any
         thread, or until it goes. */
     class SoundDataHold
@@ -107,41 +103,29 @@ void SoundMapCommands::exportSoundMap (PeloxKvt1AudioProcessor& processor, int p
 
     // A sound whose new data still waits for the audio thread would be written with its old data; with every
     // request served, the audio thread changes no list or buffer until the next request. Only the settings and
-    // where each sound's data lies are taken here; the export's own thread copies the data, with the sounds held
-    // (nothing the message thread does by itself changes them, and the progress window keeps every command
-    // away), and then writes the copy, whatever happens to the sounds meanwhile.
+    // where each sound's data lies are taken here; the export's own thread writes the data from where it lies,
+    // with the sounds held until the file is written (nothing the message thread does by itself changes them,
+    // and the progress window keeps every command away).
     if (processor.hasPendingSoundRequests())
         processor.waitForSoundRequests();
 
-    auto snapshot = SoundMapFile::takeSettings (processor.sequencer.tracks, firstTrack, lastTrack);
+    const auto snapshot = SoundMapFile::takeSettings (processor.sequencer.tracks, firstTrack, lastTrack);
     const auto totalBytes = (double) juce::jmax<juce::int64> (1, snapshot.dataBytes());
     SoundMapFile::WriteOutcome outcome { SoundMapFile::WriteOutcome::Kind::cancelled, {}, {} };
     SoundDataHold hold (processor);
 
-    BackgroundJob job ("Sound map export",
+    BackgroundJob job ("Map export",
                        [&] (BackgroundJob& self)
                        {
-                           const bool copied = SoundMapFile::copySamples (
-                               snapshot,
-                               [&self, totalBytes] (juce::int64 bytes, const juce::String& sound)
-                               {
-                                   self.setProgress (copyShare * (double) bytes / totalBytes);
-                                   self.setCurrentItem (sound);
-                                   return ! self.isCancelled();
-                               });
-                           hold.release();
-
-                           if (! copied)
-                               return;
-
                            outcome = SoundMapFile::writeFile (
                                file, snapshot,
                                [&self, totalBytes] (juce::int64 bytes, const juce::String& sound)
                                {
-                                   self.setProgress (copyShare + (1.0 - copyShare) * (double) bytes / totalBytes);
+                                   self.setProgress ((double) bytes / totalBytes);
                                    self.setCurrentItem (sound);
                                    return ! self.isCancelled();
                                });
+                           hold.release();
                        });
 
     ProgressWindow window ("Exporting Sound Map", file.getFileName(), job, lookAndFeel);
@@ -160,7 +144,8 @@ void SoundMapCommands::exportSoundMap (PeloxKvt1AudioProcessor& processor, int p
     Notifier::showMessageBox (Notifier::Icon::none, "OK", "File Exported!");
 }
 
-bool SoundMapCommands::importSoundMap (PeloxKvt1AudioProcessor& processor, int panelTrack, juce::LookAndFeel*)
+bool SoundMapCommands::importSoundMap (PeloxKvt1AudioProcessor& processor, int panelTrack,
+                                       juce::LookAndFeel* lookAndFeel)
 {
     const auto file = Notifier::seam().chooseFileToOpen (
         "Import Sound Map(s)", soundMapsFolder (processor),
@@ -169,9 +154,27 @@ bool SoundMapCommands::importSoundMap (PeloxKvt1AudioProcessor& processor, int p
     if (file == juce::File())
         return false;
 
-    // The whole file is read before anything changes: a map that does not read completely leaves every
-    // track's sounds as they were.
-    auto map = SoundMapFile::readFile (file, panelTrack);
+    // The whole file is read, on a thread of its own under a progress window, before anything changes: a map
+    // that does not read completely, or whose reading is cancelled, leaves every track's sounds as they were.
+    SoundMapFile::ReadResult map;
+
+    BackgroundJob job ("Map import",
+                       [&] (BackgroundJob& self)
+                       {
+                           map = SoundMapFile::readFile (file, panelTrack,
+                                                         [&self] (double fraction, const juce::String& sound)
+                                                         {
+                                                             self.setProgress (fraction);
+                                                             self.setCurrentItem (sound);
+                                                             return ! self.isCancelled();
+                                                         });
+                           self.setProgress (1.0);
+                       });
+
+    ProgressWindow window ("Importing Sound Map", file.getFileName(), job, lookAndFeel);
+
+    if (! Notifier::runJobWithProgress (window, job, lookAndFeel) || map.stopped)
+        return false;
 
     if (! map.succeeded())
     {

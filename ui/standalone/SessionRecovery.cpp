@@ -43,17 +43,31 @@ namespace SessionRecovery
         return written && temporary.overwriteTargetFileWithTemporary();
     }
 
+    namespace
+    {
+        /** A recovery file to look at: a regular file written after the settings file (or with none). */
+        bool isPending (const juce::File& recoveryFile, const juce::File& settingsFile)
+        {
+            return RegularFile::isRegular (recoveryFile) &&
+                   ! (settingsFile.existsAsFile() &&
+                      recoveryFile.getLastModificationTime() <= settingsFile.getLastModificationTime());
+        }
+    } // namespace
+
+    juce::int64 bytesToRead (const juce::File& settingsFile)
+    {
+        const auto file = fileFor (settingsFile);
+        return isPending (file, settingsFile) ? file.getSize() : 0;
+    }
+
     std::optional<Found> find (const juce::File& settingsFile, juce::int64 maxBytes)
     {
         const auto file = fileFor (settingsFile);
 
-        if (! RegularFile::isRegular (file))
+        if (! isPending (file, settingsFile))
             return std::nullopt;
 
         const auto written = file.getLastModificationTime();
-
-        if (settingsFile.existsAsFile() && written <= settingsFile.getLastModificationTime())
-            return std::nullopt;
 
         Found found;
         found.written = written;

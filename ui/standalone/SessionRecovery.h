@@ -32,6 +32,9 @@ namespace SessionRecovery
         is not read further. */
     std::optional<Found> find (const juce::File& settingsFile, juce::int64 maxBytes);
 
+    /** The size of the recovery file find would look at (a regular file newer than the settings file), or 0. */
+    juce::int64 bytesToRead (const juce::File& settingsFile);
+
     /** Moves a recovery file that cannot be used out of the way, as "<recovery file>.damaged" (replacing an
         earlier one): the saved session is used, and the file stays to be looked at. The new name, or none when
         it could not be moved. */

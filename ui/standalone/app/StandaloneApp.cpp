@@ -288,14 +288,16 @@ public:
         // Saved when the program quits, where a failure can be told; never behind the user's back.
         settings = std::make_unique<SettingsValues>();
 
-        // A small file is read before the window, which then opens where it was and with its session. A large
-        // one takes seconds to read: the window shows first, at its first place and with a new session, and
-        // says so; the file's place and session follow once it has been read.
-        const auto settingsBytes = settingsFile.getSize();
-        const bool readBeforeWindow = settingsBytes <= HostSettingsFile::largeSessionBytes;
+        // Small files are read before the window, which then opens where it was and with its session. A large
+        // settings or recovery file takes seconds to read: the window shows first, at its first place and with a
+        // new session, and says so; the file's place and session follow once it has been read.
+        const bool ownsSession = sessionLock->ownsSession();
+        const auto startBytes =
+            settingsFile.getSize() + (ownsSession ? SessionRecovery::bytesToRead (settingsFile) : 0);
+        const bool readBeforeWindow = startBytes <= HostSettingsFile::largeSessionBytes;
 
         if (readBeforeWindow)
-            takeSettings (HostSettingsFile::prepare (settingsFile));
+            takeSettings (readStartFiles (settingsFile, ownsSession));
 
         // Every window's frames at the display's rate, which a virtual display does not report.
         DisplayFrameRate::assumeWhereUnreported();
@@ -325,16 +327,16 @@ public:
         else
         {
             readingText = "Reading the saved settings (" +
-                          juce::String (juce::roundToInt ((double) settingsBytes / (1 << 20))) + " MB)...";
+                          juce::String (juce::roundToInt ((double) startBytes / (1 << 20))) + " MB)...";
             std::cerr << readingText << std::endl;
-            settingsRead = std::make_unique<OffThread<HostSettingsFile::Preparation>> (
-                [file = settingsFile] { return HostSettingsFile::prepare (file); },
-                [this] (const HostSettingsFile::Preparation& preparation)
+            settingsRead = std::make_unique<OffThread<StartFiles>> (
+                [file = settingsFile, ownsSession] { return readStartFiles (file, ownsSession); },
+                [this] (const StartFiles& startFiles)
                 {
                     if (quitting || mainWindow == nullptr)
                         return;
 
-                    takeSettings (preparation);
+                    takeSettings (startFiles);
                     placeAndLoadReadSettings();
                     afterSettingsRead();
                 },
@@ -380,8 +382,28 @@ private:
     // What the settings file held, checked, as the program's settings; said where it was damaged. The session
     // recovered after an ending without a save takes the saved one's place, and a large session and the audio
     // setup are kept aside for after the first paint.
-    void takeSettings (const HostSettingsFile::Preparation& preparation)
+    struct StartFiles
     {
+        HostSettingsFile::Preparation preparation;
+        std::optional<SessionRecovery::Found> recovered;
+    };
+
+    // The settings file, and the recovery file of an ending without a save when this program owns the session.
+    // [any thread]
+    static StartFiles readStartFiles (const juce::File& settingsFile, bool ownsSession)
+    {
+        StartFiles files { HostSettingsFile::prepare (settingsFile), std::nullopt };
+
+        if (ownsSession)
+            files.recovered = SessionRecovery::find (settingsFile, HostSettingsFile::maxBytes);
+
+        return files;
+    }
+
+    void takeSettings (const StartFiles& startFiles)
+    {
+        const auto& preparation = startFiles.preparation;
+
         if (preparation.damaged)
             std::cerr << preparation.message << std::endl;
 
@@ -389,12 +411,10 @@ private:
         preparationMessage = { preparation.title, preparation.message };
 
         // The program ended without saving last time: what it wrote to its recovery file is newer.
-        if (sessionLock->ownsSession())
+        if (const auto& recovered = startFiles.recovered)
         {
-            auto recovered = SessionRecovery::find (settingsFile, HostSettingsFile::maxBytes);
-
             // One that cannot be used goes aside, and the saved session stays.
-            if (recovered && recovered->problem.isNotEmpty())
+            if (recovered->problem.isNotEmpty())
             {
                 const auto aside = SessionRecovery::moveAside (recovered->file);
                 const auto text = "The program ended last time without saving its session, but its recovery file\n" +
@@ -406,10 +426,8 @@ private:
                                   "The session saved before it was loaded.";
                 std::cerr << text << std::endl;
                 tellLater ("Recovery file not used", text);
-                recovered.reset();
             }
-
-            if (recovered)
+            else
             {
                 settings->setValue (HostSettingsFile::sessionKey, HostSettingsFile::encodeSession (recovered->state));
                 const auto text = "The program ended last time without saving its session (it was stopped, it "
@@ -814,7 +832,7 @@ private:
     std::pair<juce::String, juce::String> preparationMessage; // the title and text of what the read found
     juce::String readingText;
     std::unique_ptr<OffThread<juce::MemoryBlock>> largeSessionLoad;
-    std::unique_ptr<OffThread<HostSettingsFile::Preparation>> settingsRead;
+    std::unique_ptr<OffThread<StartFiles>> settingsRead;
     juce::Array<juce::File> unfinishedSaves;
     bool settingsReady = false; // the settings file has been read (until then nothing is saved over it)
     bool firstPaintDone = false;
