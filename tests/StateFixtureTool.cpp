@@ -28,6 +28,7 @@
 //                                                       every quarter; the audio device is JACK's
 //   pelox_state_fixture large-recovery <settings> <MB> such a session as the recovery file beside the settings
 //                                                       file, a minute newer than it
+//   pelox_state_fixture get-session <settings> <file>   the saved session's bytes written into the file
 //   pelox_state_fixture set-session <settings> <file>   the saved session replaced by the file's bytes, in the
 //                                                       stored form
 //   pelox_state_fixture many-sounds-session <settings> <folder> <tracks> <files> <seconds> [missing]
@@ -366,6 +367,22 @@ namespace
         return 0;
     }
 
+    /** Writes the saved session's bytes, as the program reads them, into a file. */
+    int getSession (const juce::File& settingsFile, const juce::File& bytesFile)
+    {
+        juce::PropertiesFile settings (settingsFile, hostSettingsOptions());
+        juce::MemoryBlock saved;
+
+        if (! saved.fromBase64Encoding (settings.getValue ("filterState")) || saved.isEmpty() ||
+            ! bytesFile.replaceWithData (saved.getData(), saved.getSize()))
+        {
+            std::cerr << "no saved state in " << settingsFile.getFullPathName() << std::endl;
+            return 1;
+        }
+
+        return 0;
+    }
+
     /** Replaces the saved session with these bytes, in the stored form, leaving the rest of the file alone. */
     int setSession (const juce::File& settingsFile, const juce::File& bytesFile)
     {
@@ -571,6 +588,9 @@ int main (int argc, char* argv[])
     if (command == "large-recovery" && argc == 4)
         return writeLargeRecovery (argument (2), juce::String (argv[3]).getIntValue());
 
+    if (command == "get-session" && argc == 4)
+        return getSession (argument (2), argument (3));
+
     if (command == "set-session" && argc == 4)
         return setSession (argument (2), argument (3));
 
@@ -583,7 +603,7 @@ int main (int argc, char* argv[])
                  " | steps <file> | steps-of-state <file> | clock <file> | sounds <file> | device <file> | session <file> | session-no-device <file>"
                   " | windows-session <file> | flash-windows <file> | large-session <file> <megabytes>"
                  " | large-recovery <file> <megabytes>"
-                 " | set-session <file> <bytes file>"
+                 " | get-session <file> <bytes file> | set-session <file> <bytes file>"
                  " | many-sounds-session <file> <folder> <tracks> <files> <seconds> [missing]"
               << std::endl;
     return 2;

@@ -11,6 +11,10 @@
 #            as the first one left it; the first one's quit then saves its cells.
 #   damaged-recovery  closed, then a recovery file of random bytes, newer than the settings file, is put beside it:
 #            the next start says it cannot be used, moves it aside and keeps the saved session with its cells.
+#   other-header  closed, then the saved session's header changed to another text that begins with the program's
+#            name (as other writers of the session write it): the next start loads it, with its cells, and keeps it;
+#   cut-short  closed, then the saved session cut to half its bytes: the next start loads what it holds and says
+#            that the session was cut short;
 #   large-recovery  closed, then a recovery file of a 120 MB session (one long sound kept in it) is put beside
 #            it: the next start shows its window before it reads the file and says so, then restores that
 #            session and says so, and its quit saves it.
@@ -65,6 +69,7 @@ restart_answering() {
     "$program" > "$home/restarted.log" 2>&1 &
     pid=$!
     line=$(wait_for_window "$1" 100) || { cat "$home/restarted.log"; exit 1; }
+    sleep 1 # the message and the window under it painted, for the picture
     import -window root "$shots-$2.png"
     id=$(head -1 <<< "$line" | awk '{ print $1 }')
     xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
@@ -131,6 +136,39 @@ case $test_case in
         touch -d '+1 minute' "$recovery" # written after the last save, as by a program that ended without one
         restart_answering "Recovery file not used" damaged-recovery
         [ -s "$recovery.damaged" ] && [ ! -e "$recovery" ] || { echo "the recovery file was not moved aside"; exit 1; }
+        ;;
+    other-header | cut-short)
+        quit_program "$close_window" "$pid" "$home/program.log"
+        pid=
+        "$fixture" get-session "$settings" "$home/session.state"
+        if [ "$test_case" = other-header ]; then
+            python3 - "$home/session.state" << 'PYTHON'
+import sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+own = b"Pelox KVT0 plug-in state\0"
+assert data.startswith(own), data[:40]
+open(path, "wb").write(b"Pelox KVT0 state of another writer\0" + data[len(own):])
+PYTHON
+        else
+            truncate -s $(($(stat -c %s "$home/session.state") / 2)) "$home/session.state"
+        fi
+        "$fixture" set-session "$settings" "$home/session.state"
+        if [ "$test_case" = cut-short ]; then
+            restart_answering "Session cut short" cut-short
+            echo "$test_case: the session cut short was loaded and said so"
+            exit 0
+        fi
+        "$program" > "$home/restarted.log" 2>&1 &
+        pid=$!
+        locate_editor "$editor_width" "$editor_height" "$home/restarted.log"
+        wait_for_editor_paint
+        sleep 1 # any message about the session comes with the first ticks
+        import -window root "$shots-other-header.png"
+        quit_program "$close_window" "$pid" "$home/restarted.log"
+        pid=
+        ls "$HOME/.config" | grep -q damaged && { echo "the session was moved aside"; ls "$HOME/.config"; exit 1; }
+        grep -qi "damaged\|cannot be used" "$home/restarted.log" && { cat "$home/restarted.log"; exit 1; }
         ;;
     large-recovery)
         quit_program "$close_window" "$pid" "$home/program.log"
