@@ -8,7 +8,11 @@
 #   - the chooser is cancelled with Escape.
 # Then, with no chooser open, the same cells are clicked, and the session the program saves on its close request
 # must show each of them clicked once: a click that got through under a chooser would have turned on a cell's
-# second half too. Keeps <screenshot prefix>-<case>.png of each chooser with the clicks made under it.
+# second half too. Before those clicks, the hover: the import chooser is laid over the grid, the pointer enters it
+# from a cell left of it across another cell (where the program last sees it) and rests in it, off the main window
+# or over a third cell, and the chooser is cancelled there: the crossed cell must not stay lit, and a cell under
+# the pointer must light. Keeps <screenshot prefix>-<case>.png of each chooser with the clicks made under it, and
+# <screenshot prefix>-hover-<case>-open.png and -hover-<case>.png of the hover cases with the chooser open and after.
 # Usage: standalone_chooser_modality.sh <program> <grid probe> <state fixture tool> <close-window tool>
 #        <registry tool> <data folder> <screenshot prefix>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -246,9 +250,110 @@ for entry in "${cases[@]}"; do
     still_running "$name: once the chooser had closed"
 done
 
-# The control: the same cells clicked with no chooser open each turn their first half on.
 "$close_window" "Sound Settings" || fail "no sound panel to close"
 wait_until 30 window_gone "Sound Settings" || fail "the sound panel did not close"
+
+# The hover once a chooser closes. The program saw the pointer last as it left the main window for the chooser,
+# at a point of the chooser that lies over a cell of the grid (the crossed cell); the pointer then rests elsewhere
+# in the chooser, which is cancelled there. The cells light as the pointer really lies then: the crossed cell not,
+# and a cell only where the pointer rests on one. Each case: the point of rest (the cell, or "outside": right of
+# the main window), and the cells lit then.
+crossed_cell="1 10"
+hover_cases=(
+    "outside|outside|"
+    "over-cell|2 12|2 12"
+)
+
+# cell_picture <track> <step> <png>: that cell as the main window shows it now.
+cell_picture() {
+    local id x y w h
+    id=$(window_line "Pelox KVT0" "$editor_low" "$editor_high" | cut -d ' ' -f 1) || return 1
+    read -r x y w h < <(awk -v t="$1" -v s="$2" '$1 == "cell" && $2 == t && $3 == s { print $4, $5, $6, $7 }' "$home/layout.txt")
+    import -window "$id" -crop "${w}x$h+$((editor_dx + x))+$((editor_dy + y))" +repage "$3" 2> /dev/null
+}
+
+# cell_lit <track> <step>: whether the cell looks otherwise than it did with the pointer away from the grid (more
+# than a tenth of its pixels changed).
+cell_lit() {
+    local differing pixels
+    cell_picture "$1" "$2" "$home/cell-now.png" || return 1
+    differing=$(compare -metric AE -fuzz 5% "$home/cell-$1-$2.png" "$home/cell-now.png" null: 2>&1 || true)
+    pixels=$(identify -format '%[fx:w*h]' "$home/cell-now.png")
+    [ "${differing%% *}" -gt $((pixels / 10)) ]
+}
+cell_dark() { ! cell_lit "$@"; }
+
+# chooser_over <title> <screen x> <screen y>...: whether the chooser covers every point.
+chooser_over() {
+    local title=$1 x y w h points i
+    shift
+    points=("$@")
+    read -r _ x y w h < <(window_line "$title" 100) || return 1
+    for ((i = 0; i < ${#points[@]}; i += 2)); do
+        [ "${points[i]}" -ge $((x + 10)) ] && [ "${points[i]}" -lt $((x + w - 10)) ] \
+            && [ "${points[i + 1]}" -ge $((y + 10)) ] && [ "${points[i + 1]}" -lt $((y + h - 10)) ] || return 1
+    done
+}
+
+hover_ok=yes
+for entry in "${hover_cases[@]}"; do
+    IFS='|' read -r name rest lit <<< "$entry"
+    echo "---- hover, $name: the pointer rests $([ "$rest" = outside ] && echo "off the main window" || echo "on the cell of track $((${rest% *} + 1)), step $((${rest#* } + 1))") as the chooser closes"
+
+    # The cells as they look with the pointer on the empty place left of the accent row.
+    editor_point 160 640 || fail "the main window did not stay in one place"
+    settle
+    cell_picture $crossed_cell "$home/cell-${crossed_cell/ /-}.png" || fail "the main window could not be pictured"
+    [ "$rest" = outside ] || cell_picture $rest "$home/cell-${rest/ /-}.png" || fail "the main window could not be pictured"
+
+    open_pattern 5 - "$import_title"
+    wait_until 60 window_shown "$import_title" || fail "the chooser \"$import_title\" did not open"
+    settle
+
+    # The chooser over the grid's right half from track 2 down, and past the main window's right edge.
+    read -r left_x left_y < <(editor_on_screen $(layout_centre "$home/layout.txt" cell 1 6)) || fail "the main window went away"
+    read -r crossed_x crossed_y < <(editor_on_screen $(layout_centre "$home/layout.txt" cell $crossed_cell))
+    read -r corner_x corner_y < <(editor_on_screen $(awk '$1 == "cell" && $2 == 1 && $3 == 8 { print $4, $5 }' "$home/layout.txt"))
+    if [ "$rest" = outside ]; then
+        read -r _ main_x _ main_width _ < <(window_line "Pelox KVT0" "$editor_low" "$editor_high") || fail "the main window went away"
+        rest_x=$((main_x + main_width + 60)) rest_y=$crossed_y
+    else
+        read -r rest_x rest_y < <(editor_on_screen $(layout_centre "$home/layout.txt" cell $rest))
+    fi
+    xdotool windowmove "$(window_line "$import_title" 100 | cut -d ' ' -f 1)" "$corner_x" $((corner_y - 20))
+    wait_until 10 chooser_over "$import_title" "$crossed_x" "$crossed_y" "$rest_x" "$rest_y" \
+        || fail "the chooser could not be moved over the grid"
+    chooser_clear_of "$import_title" "$left_x" "$left_y" || fail "the chooser covers the cell left of it"
+
+    # From a cell left of the chooser into it, over the crossed cell, and on to the point of rest.
+    move_pointer "$left_x" "$left_y"
+    sleep 0.3
+    move_pointer "$crossed_x" "$crossed_y"
+    sleep 0.3
+    move_pointer "$rest_x" "$rest_y"
+    sleep 0.3
+    import -window root "$shots-hover-$name-open.png"
+
+    # Escape with the pointer left where it rests.
+    printf -v action 'xdotool windowfocus --sync "$(window_line %q 100 | cut -d " " -f 1)" 2> /dev/null || true; xdotool key Escape || true' "$import_title"
+    act_until "$action" window_gone "$import_title" || fail "Escape did not close the chooser \"$import_title\""
+    wait_until 30 eval '[ "$(zenity_processes)" -eq 0 ]' || fail "hover, $name: zenity still runs after its chooser closed"
+    still_running "hover, $name: once the chooser had closed"
+
+    if wait_until 5 cell_dark $crossed_cell; then
+        echo "the crossed cell (track $((${crossed_cell% *} + 1)), step $((${crossed_cell#* } + 1))) is not lit"
+    else
+        echo "the crossed cell (track $((${crossed_cell% *} + 1)), step $((${crossed_cell#* } + 1))) is still lit"
+        hover_ok=no
+    fi
+    if [ -n "$lit" ]; then
+        if wait_until 5 cell_lit $lit; then echo "the cell under the pointer is lit"; else echo "the cell under the pointer is not lit"; hover_ok=no; fi
+    fi
+    import -window root "$shots-hover-$name.png"
+done
+[ "$hover_ok" = yes ] || fail "a cell's hover did not follow the pointer once the chooser had closed"
+
+# The control: the same cells clicked with no chooser open each turn their first half on.
 for entry in "${cases[@]}"; do
     IFS='|' read -r _ _ _ cell <<< "$entry"
     click_editor $(layout_centre "$home/layout.txt" cell $cell) || fail "the main window did not stay in one place to be clicked"

@@ -148,10 +148,38 @@ namespace
             enterModalState (false);
         }
 
-        ~OutsideChooserBlock() override { exitModalState (0); }
+        ~OutsideChooserBlock() override
+        {
+            exitModalState (0);
+            showPointerWhereItIs();
+        }
 
         // The chooser is another program's window: nothing here can be brought to the front instead.
         void inputAttemptWhenModal() override {}
+
+    private:
+        /** While the chooser is open the program sees the pointer only once more: as it leaves a window of the
+            program for the chooser. X reports where it left, a point of the chooser that also lies over that window,
+            so the framework keeps the component at that point as the one under the pointer (a step cell stays lit),
+            until the pointer crosses the window again; none crosses when the chooser closes with the pointer
+            outside the program's windows. A move to where the pointer is now puts that right (the framework's own
+            fake move repeats the last point it saw). A move only: no button goes with it, and a drag under way keeps
+            its component. */
+        static void showPointerWhereItIs()
+        {
+            const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+
+            if (mouse.isDragging())
+                return;
+
+            if (auto* under = mouse.getComponentUnderMouse())
+                if (auto* peer = under->getPeer())
+                    peer->handleMouseEvent (
+                        juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (mouse.getScreenPosition()),
+                        juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                        juce::Time::currentTimeMillis());
+        }
     };
 
     /** The system's chooser: zenity started in the given folder, or else (kdialog) the framework's FileChooser,
