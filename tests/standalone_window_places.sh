@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Every window stays where it was put, under the window manager the test runs with (twm, which draws title bars
-# and publishes no frame sizes, or openbox): five starts of the program on a copy of the bundled data folder, each
+# and publishes no frame sizes, or openbox): six starts of the program on a copy of the bundled data folder, each
 # checked to open the main window where the last one left it (the first centred on the screen, where the program
 # puts it) and to save that place; in the first and the last start, the window kept in place through the
-# framework's repaint after a few idle seconds and pointer moves over it. In the last start the sound panel, the
+# framework's repaint after a few idle seconds and pointer moves over it. In the fifth start the sound panel, the
 # settings window and the help box are opened in turn, each checked to open centred on the main window and kept
-# in place while the focus goes to the main window and back, idle time included. A window seen elsewhere even once
-# has moved.
+# in place while the focus goes to the main window and back, idle time included; then a flash window (a window
+# with the manager's own title bar) is opened from the settings window, checked to open centred on the screen and
+# to stay there when the settings window closes after idle time, saved at that place, and in the last start
+# checked to come back there and stay through idle time, pointer moves and a click that hides its help text. A
+# window seen elsewhere even once has moved.
 # Usage: standalone_window_places.sh <program> <grid probe> <state fixture tool> <close-window tool>
 #        <registry tool> <data folder> <screenshot prefix>
 # Runs inside an X session with a window manager (the test registers it under xvfb-run and with_window_manager.sh).
@@ -14,7 +17,9 @@ set -euo pipefail
 source "$(dirname "$0")/window_helpers.sh"
 
 program=$1 probe=$2 fixture=$3 close_window=$4 registry=$5 data_folder=$6 shots=$7
-starts=5
+starts=6
+dialogs_start=5
+flash_title="Pelox KVT0 Flash Window"
 idle_seconds=4 # longer than the framework waits before it drops a window's image (its next paint sets the bounds)
 home=$(mktemp -d)
 pid= jack_pid= status=1
@@ -29,6 +34,8 @@ fail() {
     echo "[$SECONDS s] $1"
     import -window root "$shots-failure.png" 2>/dev/null || true
     grep '"Pelox\|"Global\|"Sound' <<< "$(window_tree)" || true
+    flash_id=$(window_line "$flash_title" 100 | cut -d ' ' -f 1) \
+        && xprop -id "$flash_id" WM_NORMAL_HINTS _NET_FRAME_EXTENTS 2>/dev/null || true
     # What the manager placed by: its work area, and the main window's size hints and frame as the server holds them.
     xprop -root _NET_WORKAREA 2>/dev/null || true
     [ -z "${window_ids[Pelox KVT0]:-}" ] \
@@ -153,7 +160,30 @@ dialog_opened() {
     [ "$dialog_place" = "$expected" ] || fail "\"$1\" opened at $dialog_place, put at $expected"
 }
 
-previous_place=
+# open_flash_window: "Flash Windows" -> "New Flash Window" in the open settings window; the flash window's settled
+# place, checked to be where the program puts a new one (centred on the screen), goes to flash_place.
+open_flash_window() {
+    local x y expected
+    locate_panel "Global Settings" || fail "no panel in the settings window"
+    click_panel $((214 + 36)) $((500 + 12)) window_shown menu || fail "the \"Flash Windows\" menu did not open"
+    read -r x y < <(menu_item 2) || fail "no \"New Flash Window\" in the \"Flash Windows\" menu"
+    move_pointer "$x" "$y"
+    xdotool click 1
+    wait_until 10 window_shown "$flash_title" || fail "\"New Flash Window\" opened no flash window"
+    flash_place=$(settled_place "$flash_title") || fail "the flash window did not settle"
+    echo "[$SECONDS s] the flash window at $flash_place"
+    expected=$(centred_place "$flash_title" 100 "" 0 0 "$screen_width" "$screen_height")
+    [ "$flash_place" = "$expected" ] || fail "the flash window opened at $flash_place, put at $expected (centred)"
+}
+
+# flash_window_plain: whether the flash window shows one flat colour (its help text gone).
+flash_window_plain() {
+    local id
+    id=$(window_line "$flash_title" 100 | cut -d ' ' -f 1) && import -window "$id" "$home/flash.png" 2> /dev/null \
+        && [ "$(convert "$home/flash.png" -format '%[fx:standard_deviation == 0]' info:)" = 1 ]
+}
+
+previous_place= flash_place=
 for start in $(seq 1 "$starts"); do
     "$close_window" --intern
     "$program" > "$home/program.log" 2>&1 &
@@ -171,7 +201,22 @@ for start in $(seq 1 "$starts"); do
         || fail "start $start: the main window opened at $place, the last start left it at $previous_place"
     if [ "$start" -eq 1 ] || [ "$start" -eq "$starts" ]; then pointer_moves "Pelox KVT0" "$place"; fi
 
-    if [ "$start" -eq "$starts" ]; then
+    # The flash window that the last start saved: back where it was, and kept there through idle time, pointer
+    # moves and a click that hides its help text (its first paint after idle time, when the framework places it
+    # again).
+    if [ -n "$flash_place" ]; then
+        restored=$(settled_place "$flash_title") || fail "start $start: the flash window did not come back"
+        echo "[$SECONDS s] start $start: the flash window at $restored"
+        [ "$restored" = "$flash_place" ] \
+            || fail "start $start: the flash window came back at $restored, the last start left it at $flash_place"
+        pointer_moves "$flash_title" "$flash_place"
+        sleep "$idle_seconds"
+        click_in_until "$flash_title" 100 "" 20 20 flash_window_plain || fail "the flash window kept its help text"
+        stays_at "$flash_title" "$flash_place" "a click on the flash window"
+        import -window root "$shots-flash-window-restored.png"
+    fi
+
+    if [ "$start" -eq "$dialogs_start" ]; then
         # The sound panel of track 1, closed with its Close button.
         read -r x y < <(layout_centre "$home/layout.txt" sound 0)
         click_editor "$x" "$y" window_shown "Sound Settings" || fail "the sound panel did not open"
@@ -200,6 +245,20 @@ for start in $(seq 1 "$starts"); do
         help_place=$dialog_place
         focus_changes "Pelox KVT0 Help" "$help_place"
         key_until Escape "Pelox KVT0 Help" window_gone "Pelox KVT0 Help" || fail "the help did not close"
+
+        # A flash window from the settings window, which is then closed with OK after idle time: the closing has
+        # the program paint the windows it uncovered, the flash window among them, and the framework places a
+        # window again at its first paint after idle time. The flash window keeps the manager's own title bar
+        # (the framework knows that frame once the manager says how large it is).
+        read -r x y < <(layout_centre "$home/layout.txt" button settings)
+        click_editor "$x" "$y" window_shown "Global Settings" || fail "the settings window did not open again"
+        dialog_opened "Global Settings"
+        open_flash_window
+        import -window root "$shots-flash-window.png"
+        sleep "$idle_seconds"
+        press_settings_ok || fail "the settings window did not close"
+        stays_at "$flash_title" "$flash_place" "the settings window closed"
+        echo "[$SECONDS s] the flash window kept its place"
         stays_at "Pelox KVT0" "$place" "the dialogs"
     fi
 
@@ -207,7 +266,13 @@ for start in $(seq 1 "$starts"); do
     pid=
     saved=$(grep -o '"window[XY]" val="[-0-9]*"' "$settings" | sed 's/.*val="\(.*\)"/\1/' | tr '\n' ' ')
     [ "${saved% }" = "$place" ] || fail "start $start: the window was at $place, saved as ${saved:-nothing}"
+    if [ -n "$flash_place" ]; then
+        saved=$("$fixture" flash-windows "$settings" | awk '$1 == "flash" { print $5, $6 }')
+        [ "$saved" = "$flash_place" ] \
+            || fail "start $start: the flash window was at $flash_place, saved as ${saved:-nothing}"
+    fi
     previous_place=$place
 done
 status=0
-echo "the main window kept its place over $starts starts, and each window through focus changes and idle time"
+echo "the main window and the flash window kept their places over $starts starts, and each window through focus"\
+    "changes and idle time"

@@ -1,5 +1,7 @@
 #include "ui/windows/StaticGravityHints.h"
 
+#include <optional>
+
 #if JUCE_LINUX || JUCE_BSD
 // The framework's X display and its table of X library functions (the library is loaded at run time).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -12,9 +14,10 @@ namespace
     // The table's own entry, called for every write.
     juce::X11Symbols::XSetWMNormalHints frameworkSetSizeHints = nullptr;
 
-    // Whether the framework places this window by its own corner: it takes the frame into account only when it
-    // knows the frame's size, and then asks for the frame's corner.
-    bool placedByOwnCorner (::Window window)
+    // The gravity the framework means when it places this window: static when it places the window by its own
+    // corner, north-west when it knows the frame's size and asks for the frame's corner; nothing for a window
+    // that is not the framework's.
+    std::optional<int> placingGravity (::Window window)
     {
         for (int index = 0; index < juce::ComponentPeer::getNumPeers(); ++index)
         {
@@ -24,23 +27,30 @@ namespace
                 continue;
 
             const auto frame = peer->getFrameSizeIfPresent();
-            return ! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0);
+            const bool byOwnCorner = ! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0);
+            return byOwnCorner ? StaticGravity : NorthWestGravity;
         }
 
-        return false; // not one of the framework's windows
+        return std::nullopt;
     }
 
     void setSizeHintsWithGravity (::Display* display, ::Window window, XSizeHints* hints)
     {
-        if (hints == nullptr || ! placedByOwnCorner (window))
+        const auto gravity = hints != nullptr ? placingGravity (window) : std::nullopt;
+
+        if (! gravity)
         {
             frameworkSetSizeHints (display, window, hints);
             return;
         }
 
+        // North-west gravity is named too, though a manager takes it when none is named: a manager keeps the last
+        // gravity a window named (openbox does), and a window with a native title bar is placed by its own corner
+        // until the manager says how large its frame is, by the frame's corner after that. Left at static
+        // gravity, the frame's corner asked for was taken for the window's own: up and left by the frame.
         auto withGravity = *hints;
         withGravity.flags |= PWinGravity;
-        withGravity.win_gravity = StaticGravity;
+        withGravity.win_gravity = *gravity;
         frameworkSetSizeHints (display, window, &withGravity);
     }
 } // namespace

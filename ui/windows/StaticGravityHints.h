@@ -19,7 +19,10 @@
     writes the size hints afresh each time it places a window, so the gravity is added to each write, through the
     framework's own table of X library functions: while this object lives, the table's entry for setting a window's
     size hints is one that adds the gravity and passes the rest on unchanged. A window whose frame the framework
-    knows is left as it is (it asks for the frame's corner then, as north-west gravity means). Without an X display
+    knows gets north-west gravity instead (it asks for the frame's corner then, as north-west gravity means), named
+    all the same: a manager keeps the last gravity a window named (openbox does), and a window with a native title
+    bar is placed by its own corner until the manager has said how large its frame is. Left at static gravity, such
+    a window (a flash window) went up by its title bar the next time the framework placed it. Without an X display
     it does nothing. Make at most one, after the framework has opened its display and before any window shows.
     [message thread]
 */
