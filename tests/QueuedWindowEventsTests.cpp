@@ -15,8 +15,8 @@
 #include "RunMessageLoopUntil.h"
 #include "ScriptedModalSeam.h"
 
-#include "ui/windows/DisplayFrameRate.h"
-#include "ui/windows/QueuedWindowEvents.h"
+#include "ui/x11workarounds/DisplayFrameRate.h"
+#include "ui/x11workarounds/QueuedWindowEvents.h"
 
 #include <functional>
 #include <memory>

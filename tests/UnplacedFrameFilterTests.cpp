@@ -14,7 +14,7 @@
 #include "RunMessageLoopUntil.h"
 #include "ScriptedModalSeam.h"
 
-#include "ui/windows/UnplacedFrameFilter.h"
+#include "ui/x11workarounds/UnplacedFrameFilter.h"
 
 #include <vector>
 

@@ -32,13 +32,13 @@
 #include "ui/standalone/QuitSignals.h"
 #include "ui/standalone/SessionRecovery.h"
 #include "ui/standalone/SessionLock.h"
-#include "ui/standalone/app/WindowManagerFrame.h"
-#include "ui/windows/BehindRestackOrder.h"
-#include "ui/windows/DisplayFrameRate.h"
-#include "ui/windows/QueuedWindowEvents.h"
-#include "ui/windows/StaticGravityHints.h"
-#include "ui/windows/UnplacedFrameFilter.h"
-#include "ui/windows/WindowManagerProtocols.h"
+#include "ui/x11workarounds/BehindRestackOrder.h"
+#include "ui/x11workarounds/DisplayFrameRate.h"
+#include "ui/x11workarounds/QueuedWindowEvents.h"
+#include "ui/x11workarounds/StaticGravityHints.h"
+#include "ui/x11workarounds/UnplacedFrameFilter.h"
+#include "ui/x11workarounds/WindowManagerFrame.h"
+#include "ui/x11workarounds/WindowManagerProtocols.h"
 
 #include <chrono>
 #include <cstdlib>

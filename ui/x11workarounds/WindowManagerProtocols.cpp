@@ -1,4 +1,4 @@
-#include "ui/windows/WindowManagerProtocols.h"
+#include "ui/x11workarounds/WindowManagerProtocols.h"
 
 #if JUCE_LINUX || JUCE_BSD
 // The framework's X display, its atoms and its table of X library functions.

@@ -1,4 +1,4 @@
-#include "ui/windows/DisplayFrameRate.h"
+#include "ui/x11workarounds/DisplayFrameRate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

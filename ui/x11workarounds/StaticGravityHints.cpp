@@ -1,4 +1,4 @@
-#include "ui/windows/StaticGravityHints.h"
+#include "ui/x11workarounds/StaticGravityHints.h"
 
 #include <optional>
 

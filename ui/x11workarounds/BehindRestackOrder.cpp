@@ -1,4 +1,4 @@
-#include "ui/windows/BehindRestackOrder.h"
+#include "ui/x11workarounds/BehindRestackOrder.h"
 
 #if JUCE_LINUX || JUCE_BSD
 // The framework's X display and its table of X library functions (the library is loaded at run time).

@@ -4,7 +4,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #endif
 
-#include "ui/windows/QueuedWindowEvents.h"
+#include "ui/x11workarounds/QueuedWindowEvents.h"
 
 QueuedWindowEvents::QueuedWindowEvents()
 {

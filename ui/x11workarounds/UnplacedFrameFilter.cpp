@@ -1,4 +1,4 @@
-#include "ui/windows/UnplacedFrameFilter.h"
+#include "ui/x11workarounds/UnplacedFrameFilter.h"
 
 #if JUCE_LINUX || JUCE_BSD
 // The framework's X display and its table of X library functions (the library is loaded at run time).

@@ -1,4 +1,4 @@
-#include "ui/standalone/app/WindowManagerFrame.h"
+#include "ui/x11workarounds/WindowManagerFrame.h"
 
 #include <X11/Xlib.h>
 
