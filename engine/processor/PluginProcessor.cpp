@@ -143,3 +143,16 @@ bool PeloxKvt1AudioProcessor::waitForSoundRequests()
     suspendProcessing (false);
     return false;
 }
+
+//==============================================================================
+bool PeloxKvt1AudioProcessor::soundListsMayChange() const noexcept
+{
+    // The audio thread deletes sounds only for these requests.
+    return clearAllSoundsRequest.load() || removeSoundIndex.load() != -1;
+}
+
+void PeloxKvt1AudioProcessor::reportSoundLoadFailures (std::vector<SoundLoadFailure> failures)
+{
+    soundLoadReport.addToPending (std::move (failures));
+    requestEditorRefresh();
+}

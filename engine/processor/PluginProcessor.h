@@ -7,6 +7,7 @@
 #include "engine/sequencer/Sequencer.h"
 #include "engine/datafolder/SkinData.h"
 #include "engine/sounds/SoundLoadReport.h"
+#include "engine/sounds/SoundOwner.h"
 #include "engine/sounds/SoundRateConverter.h"
 #include "engine/state/UndoEntry.h"
 
@@ -47,7 +48,7 @@ template <typename WindowType> using OwnedWindow = std::unique_ptr<WindowType, O
     The audio thread runs only processBlock and what it calls; everything else runs on the message thread.
     Settings the message thread may change while the audio thread reads them are RelaxedAtomic.
 */
-class PeloxKvt1AudioProcessor : public juce::AudioProcessor
+class PeloxKvt1AudioProcessor : public juce::AudioProcessor, private SoundOwner
 {
 public:
     PeloxKvt1AudioProcessor();
@@ -298,6 +299,18 @@ private:
     std::atomic<bool> editorActive { false };
     std::atomic<bool> holdSoundLoads { false };
     std::atomic<int> soundDataHolds { 0 };
+
+    // What the rate converter asks of its owner.
+    double soundsSampleRate() const noexcept override { return (double) sampleRate.load(); }
+    SequencerTrack* soundTracks() noexcept override { return sequencer.tracks; }
+    bool soundDataHeldElsewhere() const noexcept override { return isSoundDataHeld(); }
+    bool soundLoadsHeldOff() const noexcept override { return soundLoadsHeld(); }
+    bool soundListsMayChange() const noexcept override;
+    bool soundsPlaying() const override { return isAudioOutputRunning(); }
+    void holdSoundProcessing (bool held) override { suspendProcessing (held); }
+    bool soundProcessingHeld() const noexcept override { return isSuspended(); }
+    void serveSoundRequests() override { waitForSoundRequests(); }
+    void reportSoundLoadFailures (std::vector<SoundLoadFailure> failures) override;
 
 public:
     // Last, so that its work stops before anything it reads goes.

@@ -1,7 +1,8 @@
 #include "engine/sounds/SoundRateConverter.h"
 
-#include "engine/processor/PluginProcessor.h"
+#include "engine/sequencer/SequencerTrack.h"
 #include "engine/sounds/AudioFileCheck.h"
+#include "engine/sounds/SoundOwner.h"
 
 #if JUCE_LINUX
 #include <sched.h>
@@ -19,6 +20,15 @@ namespace
     constexpr int heldPollMs = 5;          // finishAll's look at a hold on the sounds' data
     constexpr double putInBudgetMs = 20.0; // of putting made sounds into their buffers, per look
     constexpr int workerStopTimeoutMs = 60000;
+
+    /** The owner's tracks, for a range-based loop. */
+    struct Tracks
+    {
+        SequencerTrack* begin() const noexcept { return first; }
+        SequencerTrack* end() const noexcept { return first + EngineLimits::numTracks; }
+
+        SequencerTrack* first;
+    };
 } // namespace
 
 //==============================================================================
@@ -406,7 +416,7 @@ int SoundRateConverter::numThreads()
     return juce::jlimit (1, maxThreads, cores);
 }
 
-SoundRateConverter::SoundRateConverter (PeloxKvt1AudioProcessor& owner)
+SoundRateConverter::SoundRateConverter (SoundOwner& owner)
     : processor (owner), workers (std::make_unique<Workers>())
 {
 }
@@ -436,7 +446,7 @@ void SoundRateConverter::timerCallback()
 void SoundRateConverter::update()
 {
     // A reader on another thread copies the sounds: nothing is put in or looked at until it is done.
-    if (processor.isSoundDataHeld())
+    if (processor.soundDataHeldElsewhere())
     {
         if (! isTimerRunning())
             startTimer (putInIntervalMs);
@@ -446,7 +456,7 @@ void SoundRateConverter::update()
 
     // With no audio playing, nothing serves a swap: data waiting for one is read, and replaced, while processing
     // is held off.
-    const bool nothingPlays = ! processor.isAudioOutputRunning();
+    const bool nothingPlays = ! processor.soundsPlaying();
 
     startGenerationIfRateChanged();
     putInFinished (nothingPlays, putInBudgetMs);
@@ -484,7 +494,7 @@ void SoundRateConverter::finishAll()
 {
     for (;;)
     {
-        if (processor.isSoundDataHeld())
+        if (processor.soundDataHeldElsewhere())
         {
             juce::Thread::sleep (heldPollMs);
             continue;
@@ -495,7 +505,7 @@ void SoundRateConverter::finishAll()
 
         // A removal waiting for an audio thread that may not run is served first.
         if (listsMayChange())
-            processor.waitForSoundRequests();
+            processor.serveSoundRequests();
 
         queueWork (true);
 
@@ -513,7 +523,7 @@ void SoundRateConverter::finishAll()
 //==============================================================================
 void SoundRateConverter::startGenerationIfRateChanged()
 {
-    const double current = (double) processor.sampleRate.load();
+    const double current = processor.soundsSampleRate();
 
     if (current == rate)
         return;
@@ -531,8 +541,7 @@ void SoundRateConverter::startGenerationIfRateChanged()
 
 bool SoundRateConverter::listsMayChange() const
 {
-    // The audio thread deletes sounds only for these requests.
-    return processor.clearAllSoundsRequest.load() || processor.removeSoundIndex.load() != -1;
+    return processor.soundListsMayChange();
 }
 
 void SoundRateConverter::queueWork (bool readWaitingSwaps)
@@ -540,7 +549,7 @@ void SoundRateConverter::queueWork (bool readWaitingSwaps)
     // Sounds left for this look belong to the load counted so far.
     countGoesOn = std::exchange (deferred, false);
 
-    if (processor.soundLoadsHeld())
+    if (processor.soundLoadsHeldOff())
         return;
 
     if (listsMayChange())
@@ -549,15 +558,15 @@ void SoundRateConverter::queueWork (bool readWaitingSwaps)
         return;
     }
 
-    const bool wasSuspended = processor.isSuspended();
+    const bool wasSuspended = processor.soundProcessingHeld();
 
     if (readWaitingSwaps)
-        processor.suspendProcessing (true);
+        processor.holdSoundProcessing (true);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     bool queuedOne = false;
 
-    for (auto& track : processor.sequencer.tracks)
+    for (auto& track : Tracks { processor.soundTracks() })
     {
         for (auto& sound : track.sounds)
         {
@@ -576,7 +585,7 @@ void SoundRateConverter::queueWork (bool readWaitingSwaps)
     }
 
     if (readWaitingSwaps && ! wasSuspended)
-        processor.suspendProcessing (false);
+        processor.holdSoundProcessing (false);
 }
 
 bool SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap)
@@ -705,10 +714,10 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
         return false;
 
     // With the earlier swap still waiting, its data is replaced where it waits, while no block can take it.
-    const bool wasSuspended = processor.isSuspended();
+    const bool wasSuspended = processor.soundProcessingHeld();
 
     if (swapWaits)
-        processor.suspendProcessing (true);
+        processor.holdSoundProcessing (true);
 
     // Copied into the memory the sound's loading buffer already has, where it is large enough.
     SoundResampler::convertInto (done.made->samples, job.rate, job.rate, sound->loadingSamples());
@@ -724,7 +733,7 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
     sound->requestSwap();
 
     if (swapWaits && ! wasSuspended)
-        processor.suspendProcessing (false);
+        processor.holdSoundProcessing (false);
 
     return true;
 }
@@ -740,7 +749,7 @@ void SoundRateConverter::landed (const Job& job)
 
 TrackSound* SoundRateConverter::findSound (const TrackSound* wanted) const
 {
-    for (auto& track : processor.sequencer.tracks)
+    for (auto& track : Tracks { processor.soundTracks() })
         for (auto& sound : track.sounds)
             if (sound.get() == wanted)
                 return sound.get();
@@ -762,6 +771,5 @@ void SoundRateConverter::reportFailuresWhenIdle()
     for (auto& failure : std::exchange (failures, {}))
         inOrder.push_back (std::move (failure.second));
 
-    processor.soundLoadReport.addToPending (std::move (inOrder));
-    processor.requestEditorRefresh();
+    processor.reportSoundLoadFailures (std::move (inOrder));
 }

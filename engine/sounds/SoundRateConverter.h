@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-class PeloxKvt1AudioProcessor;
+class SoundOwner;
 
 /**
     Keeps every sound at the processor's rate. When the rate changes (the device opened, switched, or a host
@@ -29,7 +29,7 @@ class PeloxKvt1AudioProcessor;
 class SoundRateConverter : private juce::Timer, private juce::AsyncUpdater
 {
 public:
-    explicit SoundRateConverter (PeloxKvt1AudioProcessor& owner);
+    explicit SoundRateConverter (SoundOwner& owner);
     ~SoundRateConverter() override;
 
     /** Asks for a look at every sound soon. [any thread: prepareToPlay calls it] */
@@ -129,7 +129,7 @@ private:
     TrackSound* findSound (const TrackSound* sound) const;
     void reportFailuresWhenIdle();
 
-    PeloxKvt1AudioProcessor& processor;
+    SoundOwner& processor;
     std::unique_ptr<Workers> workers;
 
     int generation = 0;
