@@ -318,7 +318,7 @@ TEST (SoundMapDialogs, TheSoundsAreWrittenFromWhereTheyLieHeldUntilTheFileIsWrit
         {
             // The hold ends after the last of the data was told written, just before the job ends.
             juce::MessageManager::callAsync (
-                [&, &job]
+                [&]
                 {
                     const auto progress = job.getProgress();
                     const bool held = harness->isSoundDataHeld();

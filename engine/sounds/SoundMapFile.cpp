@@ -24,10 +24,15 @@ namespace
         return (juce::int64) samples.getNumChannels() * samples.getNumSamples() * float32Bytes;
     }
 
-    /** The sound a copy or a write is at, as the progress window shows it ("Track 3: kick.wav"). */
+    /** The sound a read, a copy or a write is at, as the progress window shows it ("Track 3: kick.wav"). */
+    juce::String describe (int trackIndex, const juce::String& path)
+    {
+        return "Track " + juce::String (trackIndex + 1) + ": " + path.fromLastOccurrenceOf ("/", false, false);
+    }
+
     juce::String describe (const SoundMapFile::Snapshot::Track& track, const SoundMapFile::Snapshot::Sound& sound)
     {
-        return "Track " + juce::String (track.index + 1) + ": " + sound.path.fromLastOccurrenceOf ("/", false, false);
+        return describe (track.index, sound.path);
     }
 
     const juce::String damagedText { "The file is damaged or incomplete." };
@@ -221,7 +226,7 @@ namespace
             if (! readPath (sound.path))
                 return false;
 
-            currentSound = "Track " + juce::String (track + 1) + ": " + sound.path.fromLastOccurrenceOf ("/", false, false);
+            currentSound = describe (track, sound.path);
 
             if (! stepTaken() || ! readFiniteFloat (rate) || ! readFiniteFloat (pan) ||
                 ! readFiniteFloat (volume) || ! readFiniteFloat (velocityLow) || ! readFiniteFloat (velocityHigh) ||

@@ -416,8 +416,8 @@ int SoundRateConverter::numThreads()
     return juce::jlimit (1, maxThreads, cores);
 }
 
-SoundRateConverter::SoundRateConverter (SoundOwner& owner)
-    : processor (owner), workers (std::make_unique<Workers>())
+SoundRateConverter::SoundRateConverter (SoundOwner& ownerToAsk)
+    : owner (ownerToAsk), workers (std::make_unique<Workers>())
 {
 }
 
@@ -446,7 +446,7 @@ void SoundRateConverter::timerCallback()
 void SoundRateConverter::update()
 {
     // A reader on another thread copies the sounds: nothing is put in or looked at until it is done.
-    if (processor.soundDataHeldElsewhere())
+    if (owner.soundDataHeldElsewhere())
     {
         if (! isTimerRunning())
             startTimer (putInIntervalMs);
@@ -456,7 +456,7 @@ void SoundRateConverter::update()
 
     // With no audio playing, nothing serves a swap: data waiting for one is read, and replaced, while processing
     // is held off.
-    const bool nothingPlays = ! processor.soundsPlaying();
+    const bool nothingPlays = ! owner.soundsPlaying();
 
     startGenerationIfRateChanged();
     putInFinished (nothingPlays, putInBudgetMs);
@@ -494,7 +494,7 @@ void SoundRateConverter::finishAll()
 {
     for (;;)
     {
-        if (processor.soundDataHeldElsewhere())
+        if (owner.soundDataHeldElsewhere())
         {
             juce::Thread::sleep (heldPollMs);
             continue;
@@ -504,8 +504,8 @@ void SoundRateConverter::finishAll()
         putInFinished (true, std::numeric_limits<double>::infinity());
 
         // A removal waiting for an audio thread that may not run is served first.
-        if (listsMayChange())
-            processor.serveSoundRequests();
+        if (owner.soundListsMayChange())
+            owner.serveSoundRequests();
 
         queueWork (true);
 
@@ -523,7 +523,7 @@ void SoundRateConverter::finishAll()
 //==============================================================================
 void SoundRateConverter::startGenerationIfRateChanged()
 {
-    const double current = processor.soundsSampleRate();
+    const double current = owner.soundsSampleRate();
 
     if (current == rate)
         return;
@@ -539,34 +539,29 @@ void SoundRateConverter::startGenerationIfRateChanged()
     waiting.clear();
 }
 
-bool SoundRateConverter::listsMayChange() const
-{
-    return processor.soundListsMayChange();
-}
-
 void SoundRateConverter::queueWork (bool readWaitingSwaps)
 {
     // Sounds left for this look belong to the load counted so far.
     countGoesOn = std::exchange (deferred, false);
 
-    if (processor.soundLoadsHeldOff())
+    if (owner.soundLoadsHeldOff())
         return;
 
-    if (listsMayChange())
+    if (owner.soundListsMayChange())
     {
         deferred = true;
         return;
     }
 
-    const bool wasSuspended = processor.soundProcessingHeld();
+    const bool wasSuspended = owner.soundProcessingHeld();
 
     if (readWaitingSwaps)
-        processor.holdSoundProcessing (true);
+        owner.holdSoundProcessing (true);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     bool queuedOne = false;
 
-    for (auto& track : Tracks { processor.soundTracks() })
+    for (auto& track : Tracks { owner.soundTracks() })
     {
         for (auto& sound : track.sounds)
         {
@@ -585,7 +580,7 @@ void SoundRateConverter::queueWork (bool readWaitingSwaps)
     }
 
     if (readWaitingSwaps && ! wasSuspended)
-        processor.holdSoundProcessing (false);
+        owner.holdSoundProcessing (false);
 }
 
 bool SoundRateConverter::queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap)
@@ -682,7 +677,7 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
         return true;
 
     // The lists are not looked at while the audio thread may be changing them.
-    if (listsMayChange())
+    if (owner.soundListsMayChange())
         return false;
 
     auto* sound = findSound (job.sound);
@@ -714,10 +709,10 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
         return false;
 
     // With the earlier swap still waiting, its data is replaced where it waits, while no block can take it.
-    const bool wasSuspended = processor.soundProcessingHeld();
+    const bool wasSuspended = owner.soundProcessingHeld();
 
     if (swapWaits)
-        processor.holdSoundProcessing (true);
+        owner.holdSoundProcessing (true);
 
     // Copied into the memory the sound's loading buffer already has, where it is large enough.
     SoundResampler::convertInto (done.made->samples, job.rate, job.rate, sound->loadingSamples());
@@ -733,7 +728,7 @@ bool SoundRateConverter::putIn (Done& done, bool suspendForWaitingSwaps)
     sound->requestSwap();
 
     if (swapWaits && ! wasSuspended)
-        processor.holdSoundProcessing (false);
+        owner.holdSoundProcessing (false);
 
     return true;
 }
@@ -749,7 +744,7 @@ void SoundRateConverter::landed (const Job& job)
 
 TrackSound* SoundRateConverter::findSound (const TrackSound* wanted) const
 {
-    for (auto& track : Tracks { processor.soundTracks() })
+    for (auto& track : Tracks { owner.soundTracks() })
         for (auto& sound : track.sounds)
             if (sound.get() == wanted)
                 return sound.get();
@@ -771,5 +766,5 @@ void SoundRateConverter::reportFailuresWhenIdle()
     for (auto& failure : std::exchange (failures, {}))
         inOrder.push_back (std::move (failure.second));
 
-    processor.reportSoundLoadFailures (std::move (inOrder));
+    owner.reportSoundLoadFailures (std::move (inOrder));
 }

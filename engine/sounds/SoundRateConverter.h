@@ -119,7 +119,6 @@ private:
     void handleAsyncUpdate() override;
 
     void startGenerationIfRateChanged();
-    bool listsMayChange() const;
     void queueWork (bool readWaitingSwaps);
     /** Queues the work the sound needs, if any; true when it queued some. */
     bool queueFor (TrackSound& sound, bool preferFile, bool readWaitingSwap);
@@ -129,7 +128,7 @@ private:
     TrackSound* findSound (const TrackSound* sound) const;
     void reportFailuresWhenIdle();
 
-    SoundOwner& processor;
+    SoundOwner& owner;
     std::unique_ptr<Workers> workers;
 
     int generation = 0;
